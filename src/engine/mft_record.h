@@ -1,0 +1,164 @@
+// One file or folder entry of a result store, and the small types around it.
+//
+// Records exist by the million, so they are plain structs with no behaviour; the
+// store (ntfs_files.h) allocates them in chunks, never moves them and owns their
+// names. Fields keep the names and meaning every other part of the program uses;
+// they are ordered for alignment rather than by topic, so that no byte is padding.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+using TDateTime = double;  // days since 1899-12-30, UTC in records
+
+struct TDATA_RUN {
+  uint64_t RunLength;  // clusters
+  int64_t Offset;      // absolute start for the first run, signed change afterwards
+  bool IsOffset;       // false only for the first run
+};
+
+struct TATTRIB_RECORD {
+  uint32_t AttribType;
+  uint64_t FileRef;  // low 48 bits: record number of the record holding the attribute
+};
+
+struct TMFT_RECORD;
+using PMFT_RECORD = TMFT_RECORD*;
+
+struct TDUPFILES {
+  int32_t dupcount = 0;
+  std::vector<PMFT_RECORD> dupfiles;
+};
+using PDUPFILES = TDUPFILES*;
+
+// The decoded cluster runs and attribute-list entries. Only records being decoded and
+// the $MFT file's own record ever have them, so a record carries one pointer instead
+// of two arrays.
+struct TRecordArrays {
+  std::vector<TDATA_RUN> DataRuns;
+  std::vector<TATTRIB_RECORD> AttribList;
+};
+
+// A folder's direct children: a slice of the store's child table, rebuilt by the
+// folder totals. Packed to 4-byte alignment so it fits the record without padding.
+#pragma pack(push, 4)
+struct TChildList {
+  PMFT_RECORD* First;
+  uint32_t Count;
+
+  PMFT_RECORD* begin() const { return First; }
+  PMFT_RECORD* end() const { return First + Count; }
+  uint32_t size() const { return Count; }
+  bool empty() const { return Count == 0; }
+  PMFT_RECORD operator[](uint32_t i) const { return First[i]; }
+};
+#pragma pack(pop)
+
+enum : uint16_t { FRF_IN_USE = 1, FRF_FOLDER = 2 };
+enum : uint8_t { HFS_SIZE_FROM_DATA = 1, HFS_ALLOC_FROM_RUNS = 2, HFS_BOTH = 3 };
+enum : uint32_t {
+  FILE_ATTRIBUTE_READONLY = 0x1,
+  FILE_ATTRIBUTE_HIDDEN = 0x2,
+  FILE_ATTRIBUTE_SYSTEM = 0x4,
+  FILE_ATTRIBUTE_DIRECTORY = 0x10,
+  FILE_ATTRIBUTE_ARCHIVE = 0x20,
+  FILE_ATTRIBUTE_SPARSE_FILE = 0x200,
+  FILE_ATTRIBUTE_REPARSE_POINT = 0x400,
+  FILE_ATTRIBUTE_COMPRESSED = 0x800,
+};
+
+struct TMFT_RECORD {
+  uint64_t RecNo;        // MFT record number, or a number the scan assigned (root 5)
+  uint64_t ParentRec;    // parent's record number, 0 = none known
+  uint64_t BaseFileRec;  // MFT only: base file reference of an extension record
+  char16_t* Filename;    // FilenameLen+1 units, NUL-terminated, owned by the record
+  uint64_t FileSize;
+  uint64_t AllocSize;
+  TDateTime ModifiedDate;
+  TDateTime LastAccessDate;
+  TDateTime CreatedDate;
+  PMFT_RECORD ParentMFTRec;  // nil for the root
+  uint64_t ThisFolderTotSize;
+  uint64_t ThisFolderTotSizeAlloc;
+  uint64_t SubFoldersTotSize;  // what views sort and draw by
+  uint64_t SubFoldersTotSizeAlloc;
+  PDUPFILES DupFiles;
+  TRecordArrays* Arrays;  // DataRuns and AttribList; nil when both are empty
+  uint32_t DOSAttrib;
+  uint32_t FileFlags;
+  uint32_t TotDataRunClusters;
+  int32_t NumDataRuns;
+  int32_t NumAttrib;
+  int32_t ThisFolderNumFiles;
+  int32_t ThisFolderNumDirs;
+  int32_t SubFoldersNumFiles;
+  int32_t SubFoldersNumDirs;
+  int32_t SortNameIndex;
+  TChildList Children;    // Count 0 and First nil until the folder totals build it
+  uint16_t FileRecFlags;  // bit 0 in use, bit 1 folder
+  uint8_t FilenameLen;    // 255 means "255 or more": see NameLength()
+  uint8_t HasFileSizeFlags;
+  bool DoNotCountFlag;  // a further hard-link name: allocation already counted
+  bool Deleted;
+  bool IndexMe;
+  bool Filtered;
+
+  bool IsFolder() const { return (FileRecFlags & FRF_FOLDER) != 0; }
+};
+
+// FilenameLen is one byte, but the root record carries a whole source path that may be
+// longer; names are always NUL-terminated, so the real length is recovered from there.
+inline uint32_t NameLength(const TMFT_RECORD& r) {
+  if (r.FilenameLen < 255 || r.Filename == nullptr) return r.FilenameLen;
+  uint32_t n = 255;
+  while (r.Filename[n] != 0) ++n;
+  return n;
+}
+
+inline std::vector<TDATA_RUN>* DataRunsOf(const TMFT_RECORD& r) {
+  return r.Arrays ? &r.Arrays->DataRuns : nullptr;
+}
+inline std::vector<TATTRIB_RECORD>* AttribListOf(const TMFT_RECORD& r) {
+  return r.Arrays ? &r.Arrays->AttribList : nullptr;
+}
+
+constexpr uint64_t ROOT_RECNO = 5;
+constexpr uint64_t FIRST_FREE_RECNO = 24;
+constexpr uint64_t RECNO_MASK = 0x0000FFFFFFFFFFFFull;
+
+// Records 0 to 23 other than the root belong to the volume's reserved metadata area.
+inline bool ValidMFTRecNo(uint64_t recno) { return recno > 23 || recno == ROOT_RECNO; }
+
+// Volume geometry as the NTFS volume-data query returns it.
+struct TNTFS_VOLUME_DATA_BUFFER {
+  int64_t VolumeSerialNumber;
+  int64_t NumberSectors;
+  int64_t TotalClusters;
+  int64_t FreeClusters;
+  int64_t TotalReserved;
+  uint32_t BytesPerSector;
+  uint32_t BytesPerCluster;
+  uint32_t BytesPerFileRecordSegment;
+  uint32_t ClustersPerFileRecordSegment;
+  int64_t MftValidDataLength;
+  int64_t MftStartLcn;
+  int64_t Mft2StartLcn;
+  int64_t MftZoneStart;
+  int64_t MftZoneEnd;
+};
+
+struct TMFT_EXTENTS {
+  int64_t VCNStart;
+  int64_t VCNLength;
+  int64_t LCN;
+};
+
+struct TDiskSizeInfo {
+  std::u16string itempath;
+  bool hastotalandfreespace = false;
+  uint64_t totalspace = 0;
+  uint64_t freespace = 0;
+  uint64_t reservedspace = 0;
+  uint64_t usedspace = 0;
+};

@@ -1,0 +1,200 @@
+#include "engine/ntfs_files.h"
+
+#include <algorithm>
+
+#include "engine/record_compare.h"
+
+TNTFS_FILES::TNTFS_FILES(std::u16string source, bool slowMode)
+    : FSource(std::move(source)), FSlowMode(slowMode) {}
+
+TNTFS_FILES::~TNTFS_FILES() {
+  ClearRecords();
+  FreeRecordData(&FMFT);
+  FreeRecordData(&FMFT_UPCASE);
+}
+
+void TNTFS_FILES::SetError(const std::string& message) {
+  WasError = true;
+  ErrorMEssage = message.substr(0, 255);
+}
+
+// --- containers ------------------------------------------------------------------
+
+namespace {
+// Grows an index array to hold recno, in the store's customary steps beyond the highest
+// number seen (the vector's own capacity growth keeps this amortised).
+void EnsureIndex(std::vector<int32_t>& index, uint64_t recno) {
+  if (index.size() < recno + 1) index.resize(recno + 10000, 0);
+}
+}  // namespace
+
+bool TNTFS_FILES::AddToFileList(PMFT_RECORD r) {
+  FFileList.push_back(r);
+  EnsureIndex(FFileListIndex, r->RecNo);
+  if (FFileListIndex[r->RecNo] == 0 && r->BaseFileRec == 0) {
+    FFileListIndex[r->RecNo] = static_cast<int32_t>(FFileList.size());
+    return true;
+  }
+  return false;
+}
+
+void TNTFS_FILES::AddToDirList(PMFT_RECORD r) {
+  FDirList.push_back(r);
+  EnsureIndex(FDirListIndex, r->RecNo);
+  if (FDirListIndex[r->RecNo] == 0) FDirListIndex[r->RecNo] = static_cast<int32_t>(FDirList.size());
+}
+
+int TNTFS_FILES::SearchFileRec(uint64_t recno) const {
+  return recno < FFileListIndex.size() ? FFileListIndex[recno] - 1 : -1;
+}
+
+int TNTFS_FILES::SearchDirRec(uint64_t recno) const {
+  return recno < FDirListIndex.size() ? FDirListIndex[recno] - 1 : -1;
+}
+
+PMFT_RECORD TNTFS_FILES::DirEntry(uint64_t recno) const {
+  int i = SearchDirRec(recno);
+  return i >= 0 && static_cast<size_t>(i) < FDirList.size() ? FDirList[i] : nullptr;
+}
+
+PMFT_RECORD TNTFS_FILES::FileEntry(uint64_t recno) const {
+  int i = SearchFileRec(recno);
+  return i >= 0 && static_cast<size_t>(i) < FFileList.size() ? FFileList[i] : nullptr;
+}
+
+// --- records -----------------------------------------------------------------------
+
+void TNTFS_FILES::SetRecordName(PMFT_RECORD r, const char16_t* text, size_t len) {
+  if (r->Filename) FAlloc.FreeName(r->Filename, NameLength(*r));
+  r->Filename = FAlloc.NewName(text, len);
+  r->FilenameLen = static_cast<uint8_t>(std::min<size_t>(len, 255));
+}
+
+void TNTFS_FILES::CopyRecord(const TMFT_RECORD& src, TMFT_RECORD& dest) {
+  dest = src;
+  dest.Arrays = nullptr;
+}
+
+void ReleaseDupFiles(TMFT_RECORD& r) {
+  if (!r.DupFiles) return;
+  if (r.DupFiles->dupcount != 0)
+    --r.DupFiles->dupcount;
+  else
+    delete r.DupFiles;
+  r.DupFiles = nullptr;
+}
+
+void TNTFS_FILES::FreeRecordData(PMFT_RECORD r) {
+  delete r->Arrays;
+  r->Arrays = nullptr;
+  r->NumAttrib = 0;
+  if (r->Filename) FAlloc.FreeName(r->Filename, NameLength(*r));
+  r->Filename = nullptr;
+  r->FilenameLen = 0;
+  r->Children = TChildList{};  // the slots belong to the store's child table
+  ReleaseDupFiles(*r);
+}
+
+void TNTFS_FILES::DisposeRecord(PMFT_RECORD r) {
+  if (!r) return;
+  FreeRecordData(r);
+  FAlloc.DisposeRecord(r);
+}
+
+void TNTFS_FILES::DisposeKeepingName(PMFT_RECORD r) {
+  r->Filename = nullptr;
+  r->FilenameLen = 0;
+  DisposeRecord(r);
+}
+
+void TNTFS_FILES::ClearRecords() {
+  for (PMFT_RECORD r : FFileList)
+    if (r) FreeRecordData(r);
+  for (PMFT_RECORD r : FFreemeList) FreeRecordData(r);
+  FreeLinks(FLinks);
+  FreeRecordData(&FDecodeRec);
+  // Every record and name lives in the allocator; dropping it frees them in one go.
+  FAlloc.Reset();
+  FFreemeList.clear();
+  FChildSlots = {};
+}
+
+void TNTFS_FILES::InitializeDirList() {
+  ClearRecords();
+  FDirList.clear();
+  FFileList.clear();
+  FExFileList.clear();
+  FIndexFileList.clear();
+  FBaseFileList.clear();
+  FOOSFileList.clear();
+  MFTRoot = nullptr;
+}
+
+// --- paths -------------------------------------------------------------------------
+
+std::u16string TNTFS_FILES::BuildPath(const TMFT_RECORD* r, bool omitOwnName,
+                                      bool trailingDelimiter) const {
+  if (!r) return {};
+  const char16_t d = FPathDelimiter;
+  if (!r->ParentMFTRec) {
+    std::u16string path(r->Filename ? r->Filename : u"", NameLength(*r));
+    // A drive root named "C:" is shown as "C:\".
+    if (path.size() == 2 && path[1] == u':') path += d;
+    return path;
+  }
+  // Loops cannot come from the store's own merging, but a record chain is bounded anyway.
+  size_t len = omitOwnName ? 0 : NameLength(*r);
+  if (trailingDelimiter && r->IsFolder()) ++len;
+  size_t depth = 0;
+  for (const TMFT_RECORD* a = r->ParentMFTRec; a && depth < 65536; a = a->ParentMFTRec, ++depth)
+    len += NameLength(*a) + 1;
+
+  std::u16string path(len, u'\0');
+  size_t pos = len;
+  if (trailingDelimiter && r->IsFolder()) path[--pos] = d;
+  if (!omitOwnName) {
+    size_t n = NameLength(*r);
+    pos -= n;
+    std::copy_n(r->Filename, n, path.begin() + static_cast<ptrdiff_t>(pos));
+  }
+  depth = 0;
+  for (const TMFT_RECORD* a = r->ParentMFTRec; a && depth < 65536; a = a->ParentMFTRec, ++depth) {
+    path[--pos] = d;
+    size_t n = NameLength(*a);
+    pos -= n;
+    if (n) std::copy_n(a->Filename, n, path.begin() + static_cast<ptrdiff_t>(pos));
+  }
+  // A root whose own name already ends in the delimiter ("/" or "C:\") would double it.
+  if (pos == 0 && len > 0) {
+    const TMFT_RECORD* root = r;
+    while (root->ParentMFTRec) root = root->ParentMFTRec;
+    size_t rn = NameLength(*root);
+    if (rn > 0 && root->Filename[rn - 1] == d && path.size() > rn && path[rn] == d)
+      path.erase(rn, 1);
+  }
+  return path;
+}
+
+// --- name order --------------------------------------------------------------------
+
+void TNTFS_FILES::SetNameSortIndex(PMFT_RECORD p, int& index) {
+  if (!p) return;
+  // Iterative pre-order walk: trees can be far deeper than the stack allows.
+  std::vector<std::pair<PMFT_RECORD, uint32_t>> stack;
+  p->SortNameIndex = index++;
+  std::sort(p->Children.begin(), p->Children.end(), TRecordLess{CompareByName});
+  stack.emplace_back(p, 0);
+  while (!stack.empty()) {
+    auto& [node, next] = stack.back();
+    if (next == node->Children.Count) {
+      stack.pop_back();
+      continue;
+    }
+    PMFT_RECORD child = node->Children[next++];
+    child->SortNameIndex = index++;
+    if (child->Children.Count) {
+      std::sort(child->Children.begin(), child->Children.end(), TRecordLess{CompareByName});
+      stack.emplace_back(child, 0);
+    }
+  }
+}

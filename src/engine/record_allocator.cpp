@@ -1,0 +1,76 @@
+#include "engine/record_allocator.h"
+
+#include <cstring>
+
+namespace {
+// A freed name buffer of at least this many units can hold a list pointer.
+constexpr size_t kMinListedUnits = (sizeof(char16_t*) + sizeof(char16_t) - 1) / sizeof(char16_t);
+}
+
+PMFT_RECORD TRecordAllocator::NewRecord() {
+  PMFT_RECORD r;
+  if (!FFreeRecords.empty()) {
+    r = FFreeRecords.back();
+    FFreeRecords.pop_back();
+  } else {
+    if (FUsedInChunk == kRecordsPerChunk) {
+      FRecordChunks.emplace_back(new TMFT_RECORD[kRecordsPerChunk]);
+      FBytesReserved += kRecordsPerChunk * sizeof(TMFT_RECORD);
+      FUsedInChunk = 0;
+    }
+    r = &FRecordChunks.back()[FUsedInChunk++];
+  }
+  std::memset(static_cast<void*>(r), 0, sizeof *r);
+  return r;
+}
+
+void TRecordAllocator::DisposeRecord(PMFT_RECORD r) {
+  if (r) FFreeRecords.push_back(r);
+}
+
+char16_t* TRecordAllocator::NewName(const char16_t* text, size_t len) {
+  size_t units = len + 1;
+  char16_t* buf = nullptr;
+  if (units < FFreeNames.size() && FFreeNames[units] != nullptr) {
+    buf = FFreeNames[units];
+    char16_t* next;
+    std::memcpy(&next, buf, sizeof next);
+    FFreeNames[units] = next;
+  } else if (units > kNameBlockUnits / 4) {
+    FLargeNames.emplace_back(new char16_t[units]);
+    buf = FLargeNames.back().get();
+  } else {
+    // Keep pointers stored in freed buffers aligned.
+    size_t aligned = (FNameUsed + 3) & ~size_t{3};
+    if (aligned + units > kNameBlockUnits) {
+      FNameBlocks.emplace_back(new char16_t[kNameBlockUnits]);
+      FBytesReserved += kNameBlockUnits * sizeof(char16_t);
+      aligned = 0;
+    }
+    buf = FNameBlocks.back().get() + aligned;
+    FNameUsed = aligned + units;
+  }
+  if (len) std::memcpy(buf, text, len * sizeof(char16_t));
+  buf[len] = 0;
+  return buf;
+}
+
+void TRecordAllocator::FreeName(char16_t* name, size_t len) {
+  size_t units = len + 1;
+  if (!name || units < kMinListedUnits || units > kNameBlockUnits / 4) return;
+  if (reinterpret_cast<uintptr_t>(name) % alignof(char16_t*) != 0) return;
+  if (FFreeNames.size() <= units) FFreeNames.resize(units + 1, nullptr);
+  std::memcpy(name, &FFreeNames[units], sizeof(char16_t*));
+  FFreeNames[units] = name;
+}
+
+void TRecordAllocator::Reset() {
+  FRecordChunks.clear();
+  FUsedInChunk = kRecordsPerChunk;
+  FFreeRecords.clear();
+  FNameBlocks.clear();
+  FNameUsed = kNameBlockUnits;
+  FFreeNames.clear();
+  FLargeNames.clear();
+  FBytesReserved = 0;
+}
