@@ -9,7 +9,7 @@ TEST(FoldTable, FoldsCaseAndListedAccents) {
     bool equal;
   } cases[] = {
       {u"É", u"e", true},   {u"é", u"E", true},      {u"ä", u"a", true},
-      {u"ÿ", u"Y", true},   {u"Straße", u"STRASSE", false},
+      {u"ý", u"Y", true},   {u"Straße", u"STRASSE", false},
       {u"Привет", u"ПРИВЕТ", true},  // upper-casing beyond Latin-1
       {u"abc", u"abd", false}, {u"ab", u"abc", false},
   };

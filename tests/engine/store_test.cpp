@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "engine/record_compare.h"
+#include "support/store_builder.h"
+
+TEST(Store, LookupOutsideOrNeverAddedOrRemovedIsNotFound) {
+  TStoreBuilder b;
+  PMFT_RECORD f = b.File(b.root, u"a", 1);
+  TNTFS_FILES& s = *b.store;
+  EXPECT_EQ(s.SearchFileRec(f->RecNo), 1);
+  EXPECT_EQ(s.SearchFileRec(1u << 30), -1);  // beyond the index array
+  EXPECT_EQ(s.SearchFileRec(7), -1);         // never added
+  EXPECT_EQ(s.SearchDirRec(f->RecNo), -1);   // a file is not a folder
+  s.FFileList[1] = nullptr;                  // removed: the index still points at the slot
+  EXPECT_EQ(s.FileEntry(f->RecNo), nullptr);
+}
+
+TEST(Store, SecondRecordWithSameNumberIsListedButNotIndexed) {
+  TStoreBuilder b;
+  PMFT_RECORD first = b.File(b.root, u"first", 10);
+  PMFT_RECORD second = b.store->NewRecord();
+  second->RecNo = first->RecNo;
+  second->ParentMFTRec = b.root;
+  second->FileRecFlags = FRF_IN_USE;
+  second->FileSize = 5;
+  EXPECT_FALSE(b.store->AddToFileList(second));
+  EXPECT_EQ(b.store->FileEntry(first->RecNo), first);
+  b.Totals();
+  EXPECT_EQ(b.root->SubFoldersTotSize, 15u);
+  EXPECT_EQ(b.root->ThisFolderNumFiles, 2);
+}
+
+TEST(Store, FullPathsUseTheStoreDelimiter) {
+  struct Case {
+    std::u16string root;
+    char16_t delimiter;
+    std::u16string rootPath, childPath;
+  } cases[] = {
+      {u"C:", u'\\', u"C:\\", u"C:\\sub\\x"},
+      {u"D:\\Data", u'\\', u"D:\\Data", u"D:\\Data\\sub\\x"},
+      {u"/mnt/win", u'/', u"/mnt/win", u"/mnt/win/sub/x"},
+      {u"/", u'/', u"/", u"/sub/x"},
+  };
+  for (const Case& c : cases) {
+    TStoreBuilder b(c.root, c.delimiter);
+    PMFT_RECORD sub = b.Folder(b.root, u"sub");
+    PMFT_RECORD x = b.File(sub, u"x", 1);
+    EXPECT_EQ(b.store->GetFullPath(b.root), c.rootPath);
+    EXPECT_EQ(b.store->GetFullPath(x), c.childPath);
+    std::u16string withSlash = c.childPath.substr(0, c.childPath.size() - 1);
+    EXPECT_EQ(b.store->BuildPath(sub, false, true), withSlash);
+    EXPECT_EQ(b.store->BuildPath(x, true, false), withSlash);
+  }
+}
+
+TEST(Store, RootPathLongerThanNameLengthFieldIsKept) {
+  std::u16string longRoot = u"/" + std::u16string(400, u'r');
+  TStoreBuilder b(longRoot);
+  PMFT_RECORD x = b.File(b.root, u"x", 1);
+  EXPECT_EQ(b.root->FilenameLen, 255);
+  EXPECT_EQ(NameLength(*b.root), 401u);
+  EXPECT_EQ(b.store->GetFullPath(x), longRoot + u"/x");
+}
+
+TEST(Store, NameSortIndexRunsOnAcrossStores) {
+  TStoreBuilder a(u"/a"), b(u"/b");
+  a.File(a.root, u"zeta", 1);
+  PMFT_RECORD alpha = a.File(a.root, u"Alpha", 1);
+  PMFT_RECORD eacute = a.File(a.root, u"épsilon", 1);
+  b.File(b.root, u"x", 1);
+  a.Totals();
+  b.Totals();
+  int index = 1;
+  TNTFS_FILES::SetNameSortIndex(a.root, index);
+  TNTFS_FILES::SetNameSortIndex(b.root, index);
+  EXPECT_EQ(a.root->SortNameIndex, 1);
+  EXPECT_EQ(alpha->SortNameIndex, 2);
+  EXPECT_EQ(eacute->SortNameIndex, 3);  // é folds to e: between Alpha and zeta
+  EXPECT_EQ(b.root->SortNameIndex, 5);
+  EXPECT_EQ(index, 7);
+}
+
+TEST(Store, NameSortIndexSurvivesVeryDeepTrees) {
+  TStoreBuilder b;
+  PMFT_RECORD p = b.root;
+  for (int i = 0; i < 100000; ++i) p = b.Folder(p, u"d");
+  b.Totals();
+  int index = 1;
+  TNTFS_FILES::SetNameSortIndex(b.root, index);
+  EXPECT_EQ(p->SortNameIndex, 100001);
+  EXPECT_EQ(b.root->SubFoldersNumDirs, 100000);
+}
+
+TEST(SortOrders, TiesEndInNameIndexAndNilSortsLast) {
+  TStoreBuilder b;
+  PMFT_RECORD big = b.File(b.root, u"big", 100, 4096, 2.0);
+  PMFT_RECORD small1 = b.File(b.root, u"s1", 10, 0, 1.0);
+  PMFT_RECORD small2 = b.File(b.root, u"s2", 10, 0, 1.0);
+  b.Totals();
+  int index = 1;
+  TNTFS_FILES::SetNameSortIndex(b.root, index);
+  for (TRecordCompare cmp : {CompareBySize, CompareByAllocated, CompareByModified, CompareByName,
+                             CompareByAttributes, CompareForDuplicates, CompareByNameIndex}) {
+    std::vector<PMFT_RECORD> v{nullptr, small2, small1, big};
+    std::sort(v.begin(), v.end(), TRecordLess{cmp});
+    EXPECT_EQ(v.back(), nullptr);
+    EXPECT_LT(std::find(v.begin(), v.end(), small1), std::find(v.begin(), v.end(), small2));
+  }
+  EXPECT_LT(CompareBySize(big, small1), 0);
+  EXPECT_LT(CompareByModified(big, small1), 0);
+}
+
+TEST(SortOrders, DuplicateOrdersPutGroupsFirst) {
+  TStoreBuilder b;
+  PMFT_RECORD lone = b.File(b.root, u"lone", 1000);
+  PMFT_RECORD a = b.File(b.root, u"a", 10);
+  PMFT_RECORD c = b.File(b.root, u"c", 300);
+  b.Totals();
+  int index = 1;
+  TNTFS_FILES::SetNameSortIndex(b.root, index);
+  TDUPFILES three{3, {}}, two{2, {}};
+  a->DupFiles = &three;  // waste 30
+  c->DupFiles = &two;    // waste 600
+  EXPECT_LT(CompareByDupCount(a, c), 0);
+  EXPECT_GT(CompareByDupWaste(a, c), 0);
+  EXPECT_GT(CompareByDupCount(lone, a), 0);
+  EXPECT_LT(CompareByDupWaste(c, lone), 0);
+  a->DupFiles = c->DupFiles = nullptr;
+}
+
+TEST(Store, SharedDuplicateGroupIsFreedByTheLastRelease) {
+  TStoreBuilder b;
+  PMFT_RECORD x = b.File(b.root, u"x", 1);
+  PMFT_RECORD y = b.File(b.root, u"y", 1);
+  auto* group = new TDUPFILES{1, {x, y}};
+  x->DupFiles = y->DupFiles = group;
+  ReleaseDupFiles(*x);
+  EXPECT_EQ(group->dupcount, 0);
+  EXPECT_EQ(x->DupFiles, nullptr);
+  ReleaseDupFiles(*y);  // frees the group: the sanitizer build would report a leak otherwise
+  EXPECT_EQ(y->DupFiles, nullptr);
+}
+
+TEST(Store, ClearingReleasesEverythingAndTheStoreCanBeRefilled) {
+  TStoreBuilder b;
+  b.File(b.Folder(b.root, u"d"), u"x", 1);
+  b.Totals();
+  b.store->InitializeDirList();
+  EXPECT_TRUE(b.store->FFileList.empty());
+  EXPECT_TRUE(b.store->FDirList.empty());
+  EXPECT_EQ(b.store->MFTRoot, nullptr);
+  PMFT_RECORD r = b.store->NewRecord();
+  b.store->SetRecordName(r, u"again");
+  EXPECT_EQ(std::u16string(r->Filename), u"again");
+}
