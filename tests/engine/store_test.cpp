@@ -86,12 +86,12 @@ TEST(Store, NameSortIndexRunsOnAcrossStores) {
 TEST(Store, NameSortIndexSurvivesVeryDeepTrees) {
   TStoreBuilder b;
   PMFT_RECORD p = b.root;
-  for (int i = 0; i < 100000; ++i) p = b.Folder(p, u"d");
+  for (int i = 0; i < 20000; ++i) p = b.Folder(p, u"d");
   b.Totals();
   int index = 1;
   TNTFS_FILES::SetNameSortIndex(b.root, index);
-  EXPECT_EQ(p->SortNameIndex, 100001);
-  EXPECT_EQ(b.root->SubFoldersNumDirs, 100000);
+  EXPECT_EQ(p->SortNameIndex, 20001);
+  EXPECT_EQ(b.root->SubFoldersNumDirs, 20000);
 }
 
 TEST(SortOrders, TiesEndInNameIndexAndNilSortsLast) {

@@ -42,7 +42,7 @@ class TStoreBuilder {
     r->ParentRec = parent ? parent->RecNo : 0;
     r->ParentMFTRec = parent;
     r->FileRecFlags = static_cast<uint16_t>(folder ? FRF_IN_USE | FRF_FOLDER : FRF_IN_USE);
-    r->DOSAttrib = folder ? FILE_ATTRIBUTE_DIRECTORY : 0;
+    r->DOSAttrib = folder ? uint32_t{FILE_ATTRIBUTE_DIRECTORY} : 0u;
     r->FileSize = size;
     r->AllocSize = alloc;
     store->SetRecordName(r, name);
