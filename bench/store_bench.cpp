@@ -1,0 +1,99 @@
+// store_bench N...: builds a store of N synthetic records (names of ~20 characters, a
+// folder tree of fan-out 4 and depth 9 with files spread over it, average depth ~10)
+// and prints the memory per record and the time of the folder totals and name order.
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "engine/ntfs_files.h"
+
+namespace {
+
+long PeakRssKb() {
+  rusage ru{};
+  getrusage(RUSAGE_SELF, &ru);
+  return ru.ru_maxrss;
+}
+
+double Seconds(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+const char16_t* const kStems[] = {u"report", u"IMG_", u"invoice", u"notes", u"backup",
+                                  u"Setup", u"readme", u"photo", u"kernel", u"résumé"};
+const char16_t* const kExts[] = {u".txt", u".jpg", u".pdf", u".dat", u".log", u".mp4", u".cpp"};
+
+std::u16string MakeName(uint64_t i, bool folder) {
+  std::u16string n = kStems[i % 10];
+  n += u"_";
+  std::string digits = std::to_string(i * 2654435761u % 100000000u);
+  n.append(digits.begin(), digits.end());
+  n += folder ? u"_folder" : std::u16string(u"_v2") + kExts[i % 7];
+  return n;  // about 20 code units
+}
+
+void Run(uint64_t n) {
+  const long rssBefore = PeakRssKb();
+  auto t0 = std::chrono::steady_clock::now();
+  TNTFS_FILES store(u"/bench", true);
+  store.FFileList.reserve(n);
+  uint64_t recno = FIRST_FREE_RECNO;
+  auto add = [&](PMFT_RECORD parent, bool folder, uint64_t i) {
+    PMFT_RECORD r = store.NewRecord();
+    r->RecNo = parent ? recno++ : ROOT_RECNO;
+    r->ParentMFTRec = parent;
+    r->ParentRec = parent ? parent->RecNo : 0;
+    r->FileRecFlags = static_cast<uint16_t>(folder ? FRF_IN_USE | FRF_FOLDER : FRF_IN_USE);
+    r->FileSize = folder ? 0 : (i * 7919) % 1000000;
+    r->AllocSize = (r->FileSize + 4095) / 4096 * 4096;
+    r->ModifiedDate = 45000 + static_cast<double>(i % 1000);
+    store.SetRecordName(r, MakeName(i, folder));
+    store.AddToFileList(r);
+    if (folder) store.AddToDirList(r);
+    return r;
+  };
+  std::vector<PMFT_RECORD> folders{add(nullptr, true, 0)};
+  for (size_t level = 0, begin = 0; level < 9; ++level) {
+    size_t end = folders.size();
+    for (size_t f = begin; f < end && folders.size() < n / 10; ++f)
+      for (int k = 0; k < 4; ++k) folders.push_back(add(folders[f], true, folders.size()));
+    begin = end;
+  }
+  for (uint64_t i = folders.size(); i < n; ++i) add(folders[(i * 40503) % folders.size()], false, i);
+  const double buildSeconds = Seconds(t0);
+
+  t0 = std::chrono::steady_clock::now();
+  store.CalculateDirSizes(true, false, false, false, false);
+  const double totalsSeconds = Seconds(t0);
+  t0 = std::chrono::steady_clock::now();
+  store.CalculateDirSizes(true, false, false, false, false);
+  const double rerunSeconds = Seconds(t0);
+  t0 = std::chrono::steady_clock::now();
+  int index = 1;
+  TNTFS_FILES::SetNameSortIndex(store.FFileList.front(), index);
+  const double sortSeconds = Seconds(t0);
+
+  const long rss = PeakRssKb() - rssBefore;
+  std::printf(
+      "records=%llu folders=%zu build_s=%.2f calculate_dir_sizes_s=%.3f rerun_s=%.3f "
+      "set_name_sort_index_s=%.3f peak_rss_kb=%ld bytes_per_record=%.1f sizeof_record=%zu\n",
+      static_cast<unsigned long long>(n), folders.size(), buildSeconds, totalsSeconds, rerunSeconds,
+      sortSeconds, rss, rss * 1024.0 / static_cast<double>(n), sizeof(TMFT_RECORD));
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: store_bench N [N...]   e.g. store_bench 1000000 10000000\n");
+    return 2;
+  }
+  // Each size in a fresh process would be cleaner; the peak grows monotonically, so the
+  // sizes are run smallest first and each figure is the growth over the previous peak.
+  for (int i = 1; i < argc; ++i) Run(std::strtoull(argv[i], nullptr, 10));
+}
