@@ -1,9 +1,15 @@
 // Folder totals: turn the flat set of records into the tree every view reads.
 //
-// One pass resets, one pass pushes each record's values up its chain of ancestors and
-// counts children, and a last pass lays the Children lists out in one shared table
-// (in FFileList order), so a rerun after a filter change allocates nothing new.
+// The sums are the same as pushing every file's figures up its whole chain of
+// ancestors, but computed in linear time: each record adds to its direct parent only,
+// then folders hand their subtree sums to their parents deepest first. Children lists
+// are laid out in one shared table, in FFileList order, so a rerun after a filter change
+// allocates nothing new. While the run lasts, each record's Children.First points at
+// its own FFileList slot, which gives its position without a lookup table.
 #include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <limits>
 
 #include "engine/ntfs_files.h"
 
@@ -11,78 +17,148 @@ namespace {
 
 struct TTotalsFlags {
   bool wascsvfile, CSVHasFilesFlag, foldersonlyfilter, ignorefilter;
+  // A folders-only CSV carries each folder's totals as data.
+  bool SizesStartAtOwn() const { return wascsvfile ? !CSVHasFilesFlag : foldersonlyfilter; }
+  bool CountsAreData() const { return wascsvfile && !CSVHasFilesFlag; }
 };
 
 void ResetRecord(TMFT_RECORD& r, const TTotalsFlags& f) {
   r.ThisFolderNumFiles = r.ThisFolderNumDirs = 0;
   r.ThisFolderTotSize = r.ThisFolderTotSizeAlloc = 0;
   r.SubFoldersTotSize = r.SubFoldersTotSizeAlloc = 0;
-  bool keepOwnSizes = f.wascsvfile ? !f.CSVHasFilesFlag : f.foldersonlyfilter;
-  if (keepOwnSizes) {
+  if (f.SizesStartAtOwn()) {
     r.SubFoldersTotSize = r.FileSize;
     r.SubFoldersTotSizeAlloc = r.AllocSize;
   }
-  // A folders-only CSV carries each folder's counts as data; everything else recounts.
-  if (!(f.wascsvfile && !f.CSVHasFilesFlag)) r.SubFoldersNumFiles = r.SubFoldersNumDirs = 0;
-  r.Children.Count = 0;
+  if (!f.CountsAreData()) r.SubFoldersNumFiles = r.SubFoldersNumDirs = 0;
 }
 
 bool Counted(const TMFT_RECORD& r, const TTotalsFlags& f) {
   return !r.Filtered || f.wascsvfile || f.ignorefilter;
 }
 
+constexpr uint32_t kUnknown = std::numeric_limits<uint32_t>::max();
+constexpr uint32_t kVisiting = kUnknown - 1;
+
 }  // namespace
 
 void TNTFS_FILES::CalculateDirSizes(bool reset, bool wascsvfile, bool CSVHasFilesFlag,
                                     bool foldersonlyfilter, bool ignorefilter) {
   const TTotalsFlags f{wascsvfile, CSVHasFilesFlag, foldersonlyfilter, ignorefilter};
-  if (reset)
-    for (PMFT_RECORD r : FFileList)
-      if (r) ResetRecord(*r, f);
-  for (PMFT_RECORD r : FFileList)
-    if (r) r->Children.Count = 0;
+  const size_t n = FFileList.size();
+  PMFT_RECORD* const slots = FFileList.data();
+  for (size_t i = 0; i < n; ++i)
+    if (PMFT_RECORD r = slots[i]) {
+      if (reset) ResetRecord(*r, f);
+      r->Children = TChildList{slots + i, 0};
+    }
+  auto positionOf = [&](PMFT_RECORD r, size_t& pos) {
+    if (!r || !std::less_equal<>()(slots, r->Children.First) ||
+        !std::less<>()(r->Children.First, slots + n))
+      return false;
+    pos = static_cast<size_t>(r->Children.First - slots);
+    return slots[pos] == r;
+  };
 
-  const int32_t dirIncrement = (wascsvfile && !CSVHasFilesFlag) ? 0 : 1;
+  // Direct contributions: each counted record to its parent.
+  const int32_t dirIncrement = f.CountsAreData() ? 0 : 1;
+  std::vector<TDateTime> newestBelow;  // newest file date below each folder, by position
+  if (FShowMaxModifiedDate) newestBelow.assign(n, -std::numeric_limits<double>::infinity());
   size_t childSlots = 0;
-  for (PMFT_RECORD r : FFileList) {
+  for (size_t i = 0; i < n; ++i) {
+    PMFT_RECORD r = slots[i];
     if (!r || !Counted(*r, f)) continue;
     PMFT_RECORD p = r->ParentMFTRec;
     if (!r->IsFolder()) {
       r->SubFoldersTotSize = r->ThisFolderTotSize = r->FileSize;
       r->SubFoldersTotSizeAlloc = r->ThisFolderTotSizeAlloc = r->AllocSize;
-      if (r->Deleted || !p) continue;
-      const uint64_t alloc = r->DoNotCountFlag ? 0 : r->AllocSize;
-      ++p->Children.Count;
-      ++childSlots;
-      ++p->ThisFolderNumFiles;
-      p->ThisFolderTotSize += r->FileSize;
-      p->ThisFolderTotSizeAlloc += alloc;
-      for (PMFT_RECORD a = p; a; a = a->ParentMFTRec) {
-        ++a->SubFoldersNumFiles;
-        a->SubFoldersTotSize += r->FileSize;
-        a->SubFoldersTotSizeAlloc += alloc;
-        if (FShowMaxModifiedDate) a->ModifiedDate = std::max(a->ModifiedDate, r->ModifiedDate);
-      }
-    } else {
-      if (r->Deleted || !p) continue;
-      ++p->Children.Count;
-      ++childSlots;
-      p->ThisFolderNumDirs += dirIncrement;
-      if (dirIncrement)
-        for (PMFT_RECORD a = p; a; a = a->ParentMFTRec) a->SubFoldersNumDirs += dirIncrement;
     }
+    if (r->Deleted || !p) continue;
+    ++p->Children.Count;
+    ++childSlots;
+    if (r->IsFolder()) {
+      p->ThisFolderNumDirs += dirIncrement;
+      p->SubFoldersNumDirs += dirIncrement;
+      continue;
+    }
+    const uint64_t alloc = r->DoNotCountFlag ? 0 : r->AllocSize;
+    ++p->ThisFolderNumFiles;
+    p->ThisFolderTotSize += r->FileSize;
+    p->ThisFolderTotSizeAlloc += alloc;
+    ++p->SubFoldersNumFiles;
+    p->SubFoldersTotSize += r->FileSize;
+    p->SubFoldersTotSizeAlloc += alloc;
+    size_t pp;
+    if (FShowMaxModifiedDate && positionOf(p, pp))
+      newestBelow[pp] = std::max(newestBelow[pp], r->ModifiedDate);
   }
 
-  // Lay the lists out, then fill them in FFileList order.
+  // Depth of every folder, iteratively (trees may be far deeper than the stack), with a
+  // guard against parent loops in damaged data.
+  std::vector<uint32_t> depth(n, kUnknown);
+  std::vector<size_t> chain;
+  uint32_t maxDepth = 0;
+  for (size_t i = 0; i < n; ++i) {
+    if (!slots[i] || !slots[i]->IsFolder() || depth[i] != kUnknown) continue;
+    chain.clear();
+    uint32_t next = 0;
+    for (size_t j = i;;) {
+      depth[j] = kVisiting;
+      chain.push_back(j);
+      size_t pj;
+      if (!positionOf(slots[j]->ParentMFTRec, pj) || depth[pj] == kVisiting) break;
+      if (depth[pj] != kUnknown) {
+        next = depth[pj] + 1;
+        break;
+      }
+      j = pj;
+    }
+    for (size_t k = chain.size(); k-- > 0;) depth[chain[k]] = next++;
+    maxDepth = std::max(maxDepth, next - 1);
+  }
+
+  // Folders deepest first, each handing its subtree sums to its parent.
+  std::vector<uint32_t> byDepthStart(static_cast<size_t>(maxDepth) + 2, 0);
+  for (size_t i = 0; i < n; ++i)
+    if (depth[i] < kVisiting) ++byDepthStart[depth[i] + 1];
+  for (size_t d = 1; d < byDepthStart.size(); ++d) byDepthStart[d] += byDepthStart[d - 1];
+  std::vector<uint32_t> order(byDepthStart.back());
+  {
+    std::vector<uint32_t> fill(byDepthStart.begin(), byDepthStart.end() - 1);
+    for (size_t i = 0; i < n; ++i)
+      if (depth[i] < kVisiting) order[fill[depth[i]]++] = static_cast<uint32_t>(i);
+  }
+  depth = {};
+  const bool ownSizes = f.SizesStartAtOwn();
+  for (size_t k = order.size(); k-- > 0;) {
+    PMFT_RECORD r = slots[order[k]];
+    PMFT_RECORD p = r->ParentMFTRec;
+    if (!p) continue;
+    p->SubFoldersTotSize += r->SubFoldersTotSize - (ownSizes ? r->FileSize : 0);
+    p->SubFoldersTotSizeAlloc += r->SubFoldersTotSizeAlloc - (ownSizes ? r->AllocSize : 0);
+    if (!f.CountsAreData()) {
+      p->SubFoldersNumFiles += r->SubFoldersNumFiles;
+      p->SubFoldersNumDirs += r->SubFoldersNumDirs;
+    }
+    size_t pp;
+    if (FShowMaxModifiedDate && positionOf(p, pp))
+      newestBelow[pp] = std::max(newestBelow[pp], newestBelow[order[k]]);
+  }
+  if (FShowMaxModifiedDate)
+    for (uint32_t i : order) slots[i]->ModifiedDate = std::max(slots[i]->ModifiedDate, newestBelow[i]);
+
+  // Lay the Children lists out, then fill them in FFileList order.
   FChildSlots.assign(childSlots, nullptr);
   size_t offset = 0;
-  for (PMFT_RECORD r : FFileList) {
+  for (size_t i = 0; i < n; ++i) {
+    PMFT_RECORD r = slots[i];
     if (!r) continue;
     r->Children.First = r->Children.Count ? FChildSlots.data() + offset : nullptr;
     offset += r->Children.Count;
     r->Children.Count = 0;
   }
-  for (PMFT_RECORD r : FFileList) {
+  for (size_t i = 0; i < n; ++i) {
+    PMFT_RECORD r = slots[i];
     if (!r || !Counted(*r, f) || r->Deleted || !r->ParentMFTRec) continue;
     TChildList& c = r->ParentMFTRec->Children;
     c.First[c.Count++] = r;
