@@ -3,7 +3,8 @@
 #include <cstring>
 
 namespace {
-// A freed name buffer of at least this many units can hold a list pointer.
+// A freed name buffer of at least this many units can hold a list pointer (copied in
+// and out with memcpy, so the buffer needs no alignment).
 constexpr size_t kMinListedUnits = (sizeof(char16_t*) + sizeof(char16_t) - 1) / sizeof(char16_t);
 }
 
@@ -40,8 +41,7 @@ char16_t* TRecordAllocator::NewName(const char16_t* text, size_t len) {
     FLargeNames.emplace_back(new char16_t[units]);
     buf = FLargeNames.back().get();
   } else {
-    // Keep pointers stored in freed buffers aligned.
-    size_t aligned = (FNameUsed + 3) & ~size_t{3};
+    size_t aligned = FNameUsed;
     if (aligned + units > kNameBlockUnits) {
       FNameBlocks.emplace_back(new char16_t[kNameBlockUnits]);
       FBytesReserved += kNameBlockUnits * sizeof(char16_t);
@@ -58,7 +58,6 @@ char16_t* TRecordAllocator::NewName(const char16_t* text, size_t len) {
 void TRecordAllocator::FreeName(char16_t* name, size_t len) {
   size_t units = len + 1;
   if (!name || units < kMinListedUnits || units > kNameBlockUnits / 4) return;
-  if (reinterpret_cast<uintptr_t>(name) % alignof(char16_t*) != 0) return;
   if (FFreeNames.size() <= units) FFreeNames.resize(units + 1, nullptr);
   std::memcpy(name, &FFreeNames[units], sizeof(char16_t*));
   FFreeNames[units] = name;
