@@ -1,16 +1,23 @@
 // qvscan: loads a source into a store, runs the folder totals and prints the figures
 // (and, with --list, every entry). The quickest way to see what a reader builds.
+//
+// SOURCE is an NTFS image file, a block device, the mount point of a mounted NTFS file
+// system, or a .MFT dump (also a bare copy of a table). With --dump OUT it writes a dump
+// of the volume SOURCE to OUT instead of scanning it.
 #include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <exception>
+#include <memory>
 #include <string>
 
+#include "engine/mft_dump_command.h"
 #include "engine/name_codec.h"
 #include "engine/ntfs_files.h"
-#include "engine/raw_mft_reader.h"
+#include "platform/ntfs_volume.h"
 
 namespace {
 
@@ -32,43 +39,71 @@ void PrintList(const TNTFS_FILES& store) {
 }
 
 int Usage() {
-  std::fprintf(stderr, "usage: qvscan [--list] SOURCE\n  SOURCE: a raw $MFT file\n");
+  std::fprintf(stderr,
+               "usage: qvscan [--list] [--single-record] [--offset=BYTES] [--dump OUT] SOURCE\n"
+               "  SOURCE: an NTFS image, block device or mount point, or a .MFT dump\n"
+               "  --single-record  read every MFT record on its own\n"
+               "  --offset=BYTES   where the NTFS file system starts inside the image\n"
+               "  --dump OUT       write a .MFT dump of SOURCE to OUT (%%d, %%t: date, time)\n");
   return 2;
+}
+
+int Dump(const std::string& source, const std::string& pattern) {
+  const auto start = std::chrono::steady_clock::now();
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  const std::string file = ExpandDumpFileName(pattern, local);
+  const uint64_t bytes = DumpMFTToFile(NameFromBytes(source), file);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::printf("dumped=%llu file=%s seconds=%.3f\n", static_cast<unsigned long long>(bytes), file.c_str(), seconds);
+  return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool list = false;
-  std::string source;
+  bool list = false, singleRecord = false;
+  uint64_t offset = 0;
+  std::string source, dumpTo;
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--list") == 0) list = true;
-    else if (argv[i][0] == '-' && argv[i][1] == '-') return Usage();
-    else if (source.empty()) source = argv[i];
+    const std::string arg = argv[i];
+    if (arg == "--list") list = true;
+    else if (arg == "--single-record") singleRecord = true;
+    else if (arg.rfind("--offset=", 0) == 0) offset = std::strtoull(arg.c_str() + 9, nullptr, 0);
+    else if (arg == "--dump" && i + 1 < argc) dumpTo = argv[++i];
+    else if (arg.rfind("--dump=", 0) == 0) dumpTo = arg.substr(7);
+    else if (arg.size() > 1 && arg[0] == '-') return Usage();
+    else if (source.empty()) source = arg;
     else return Usage();
   }
   if (source.empty()) return Usage();
 
   try {
+    if (!dumpTo.empty()) return Dump(source, dumpTo);
     const auto start = std::chrono::steady_clock::now();
-    TNTFS_FILES store(NameFromBytes(source), false);
-    LoadRawMFTFile(store, source);
-    store.CalculateDirSizes(true, false, false, false, false);
+    std::unique_ptr<TNTFS_FILES> store;
+    if (LooksLikeNtfsVolume(source, offset))
+      store = std::make_unique<TNTFS_FILES>(VolumeSource, NameFromBytes(source), singleRecord, offset);
+    else
+      store = std::make_unique<TNTFS_FILES>(DumpSource, NameFromBytes(source));
+    store->ProcessMFTRecords();
+    store->CalculateDirSizes(true, false, false, false, false);
     int sortIndex = 1;
-    TNTFS_FILES::SetNameSortIndex(store.MFTRoot, sortIndex);
+    TNTFS_FILES::SetNameSortIndex(store->MFTRoot, sortIndex);
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (store.WasError) std::fprintf(stderr, "qvscan: %s\n", store.ErrorMEssage.c_str());
-    if (list) PrintList(store);
+    if (store->WasError) std::fprintf(stderr, "qvscan: %s\n", store->ErrorMEssage.c_str());
+    if (list) PrintList(*store);
     size_t entries = 0;
-    for (const TMFT_RECORD* r : store.FFileList) entries += r != nullptr;
-    const TMFT_RECORD* root = store.MFTRoot;
+    for (const TMFT_RECORD* r : store->FFileList) entries += r != nullptr;
+    const TMFT_RECORD* root = store->MFTRoot;
     std::printf("entries=%zu folders=%d files=%d size=%llu alloc=%llu seconds=%.3f peak_rss_kb=%ld\n",
                 entries, root ? root->SubFoldersNumDirs : 0, root ? root->SubFoldersNumFiles : 0,
                 static_cast<unsigned long long>(root ? root->SubFoldersTotSize : 0),
                 static_cast<unsigned long long>(root ? root->SubFoldersTotSizeAlloc : 0), seconds,
                 PeakRssKb());
-    return store.WasError ? 1 : 0;
+    return store->WasError ? 1 : 0;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "qvscan: %s\n", e.what());
     return 1;

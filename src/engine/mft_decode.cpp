@@ -114,7 +114,9 @@ bool TNTFS_FILES::DecodeFileRecord(uint8_t* buffer, TMFT_RECORD& rec, uint64_t r
 
   // Fixups: the last two bytes of every 512-byte stride were swapped out for the
   // update sequence number; put the real bytes back.
-  if (!FUseReadMFTFunction && !oos) {
+  // Records read one at a time come back fixed up with the array count set to 0, so
+  // this loop leaves them alone; the decoder never looks at how a record was read.
+  if (!oos) {
     const size_t usaOffset = U16(buffer + 4), usaCount = U16(buffer + 6);
     for (size_t i = 1; i <= usaCount; ++i) {
       const size_t target = i * 512 - 2;
@@ -127,7 +129,7 @@ bool TNTFS_FILES::DecodeFileRecord(uint8_t* buffer, TMFT_RECORD& rec, uint64_t r
   rec.RecNo = recno;
   rec.BaseFileRec = U64(buffer + 32);
   const uint64_t baseNo = rec.BaseFileRec & RECNO_MASK;
-  if (rec.BaseFileRec != 0 && TrustedRecNo(baseNo) == 0) return false;  // base beyond the table
+  if (rec.BaseFileRec != 0 && baseNo >= FRecordLimit) return false;  // base beyond the table
 
   if (!oos && (rec.BaseFileRec & 0xFFFFFFFFull) > recno) {
     // An extension record whose base has not been read yet: decode it after the pass.

@@ -181,8 +181,10 @@ void TNTFS_FILES::RemoveOrphans() {
   for (size_t i = FFileList.size(); i-- > 0;) {
     PMFT_RECORD r = FFileList[i];
     if (!r || r == root) continue;
+    // Going up to the parent is the first step: an entry 256 levels below the root
+    // reaches it in 256 steps, one at 257 levels does not.
     PMFT_RECORD a = r->ParentMFTRec;
-    for (int steps = 0; a && a != root && steps < 256; ++steps) a = a->ParentMFTRec;
+    for (int steps = 1; a && a != root && steps < 256; ++steps) a = a->ParentMFTRec;
     if (a == root && root) continue;
     if (r->IsFolder() || r->Filename == nullptr) {
       int d = SearchDirRec(r->RecNo);

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/ntfs_volume_data.h"
+
 using TDateTime = double;  // days since 1899-12-30, UTC in records
 
 struct TDATA_RUN {
@@ -129,30 +131,6 @@ constexpr uint64_t RECNO_MASK = 0x0000FFFFFFFFFFFFull;
 
 // Records 0 to 23 other than the root belong to the volume's reserved metadata area.
 inline bool ValidMFTRecNo(uint64_t recno) { return recno > 23 || recno == ROOT_RECNO; }
-
-// Volume geometry as the NTFS volume-data query returns it.
-struct TNTFS_VOLUME_DATA_BUFFER {
-  int64_t VolumeSerialNumber;
-  int64_t NumberSectors;
-  int64_t TotalClusters;
-  int64_t FreeClusters;
-  int64_t TotalReserved;
-  uint32_t BytesPerSector;
-  uint32_t BytesPerCluster;
-  uint32_t BytesPerFileRecordSegment;
-  uint32_t ClustersPerFileRecordSegment;
-  int64_t MftValidDataLength;
-  int64_t MftStartLcn;
-  int64_t Mft2StartLcn;
-  int64_t MftZoneStart;
-  int64_t MftZoneEnd;
-};
-
-struct TMFT_EXTENTS {
-  int64_t VCNStart;
-  int64_t VCNLength;
-  int64_t LCN;
-};
 
 struct TDiskSizeInfo {
   std::u16string itempath;

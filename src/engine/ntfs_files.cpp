@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "engine/record_compare.h"
+#include "platform/ntfs_volume.h"
+#include "platform/read_only_file.h"
 
 TNTFS_FILES::TNTFS_FILES(std::u16string source, bool slowMode)
     : FSource(std::move(source)), FSlowMode(slowMode) {}

@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <ostream>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -33,9 +35,35 @@ struct TLinkEntry {
 };
 using TLinkList = std::vector<TLinkEntry>;
 
+class TNtfsVolume;
+class TReadOnlyFile;
+
+// Where a run of the $MFT (or of another file) lies: the byte position on the volume
+// and how many records (or clusters) follow contiguously from there.
+struct TMFTPos {
+  uint64_t Position;
+  uint64_t Count;
+};
+
+// Tags for the two MFT constructors, which both take a path on Linux.
+struct TVolumeSourceTag {};
+inline constexpr TVolumeSourceTag VolumeSource{};
+struct TDumpSourceTag {};
+inline constexpr TDumpSourceTag DumpSource{};
+
 class TNTFS_FILES {
  public:
   TNTFS_FILES(std::u16string source, bool slowMode);
+  // Store for an MFT read of an NTFS volume: an image file, a block device or the mount
+  // point of a mounted NTFS file system (mft_source.cpp). Opens it read-only and reads
+  // the geometry, the $MFT's runs and extents and the $UpCase table; throws
+  // "Could not open volume ..." / "Could not get volume data for ..." and the like.
+  // forceSingleRecordReads reads every record on its own (the SHIFT case); offset is
+  // where the file system starts inside an image or device.
+  TNTFS_FILES(TVolumeSourceTag, std::u16string source, bool forceSingleRecordReads = false,
+              uint64_t offset = 0);
+  // Store for a saved .MFT dump: "VOLDATA2", "VOLDATA" or no trailer (mft_dump.cpp).
+  TNTFS_FILES(TDumpSourceTag, std::u16string MFTFilename);
   virtual ~TNTFS_FILES();
   TNTFS_FILES(const TNTFS_FILES&) = delete;
   TNTFS_FILES& operator=(const TNTFS_FILES&) = delete;
@@ -92,6 +120,27 @@ class TNTFS_FILES {
   // Drops every entry whose parent chain does not reach the root within 256 steps:
   // nameless leftovers, placeholders whose folder never arrived, deleted folders' content.
   void RemoveOrphans();
+
+  // --- scanning ------------------------------------------------------------------
+  // Runs the scan for the kind of source the store was made for (scan_dispatch.cpp).
+  void ProcessMFTRecords(const std::u16string& FilterInclude = {},
+                         const std::u16string& FilterExclude = {}, bool FilterFullPath = false,
+                         bool foldersonlyflag = false, bool IncludeNTFSSpecialFiles = true);
+  // Opens a dump (or a bare copy of a table) for reading; the dump constructor's work,
+  // open to stores made otherwise. Throws on a file that cannot be a table.
+  void OpenMFTDump(const std::u16string& fileName);
+  // The $MFT file's own record, with its data runs.
+  PMFT_RECORD GetMFTRecord() { return &FMFT; }
+  // Writes the content of `mft` from the open volume to `dest`, then the dump trailer.
+  void SaveFileToStream(const TMFT_RECORD& mft, std::ostream& dest, bool UseMFTExtents);
+  // Where record `recno` lies, from the $MFT's extents or from FMFT's data runs.
+  std::optional<TMFTPos> RecordPosFromExtents(uint64_t recno) const;
+  std::optional<TMFTPos> RecordPosFromRuns(uint64_t recno) const;
+  // Where cluster `vcn` of the $MFT (extents) or of `r` (its data runs) lies.
+  std::optional<TMFTPos> ClusterPosFromExtents(uint64_t vcn) const;
+  std::optional<TMFTPos> ClusterPosFromRuns(const TMFT_RECORD& r, uint64_t vcn) const;
+  // The volume of a volume store (nil for every other kind).
+  const TNtfsVolume* Volume() const { return FVolume.get(); }
 
   void CancelProcess() { FCancelled.store(true); }
   bool Cancelled() const { return FCancelled.load(); }
@@ -151,6 +200,19 @@ class TNTFS_FILES {
   void ParseAttributeList(TMFT_RECORD& rec, const uint8_t* record, size_t pos, size_t len);
   void FreeLinks(TLinkList& links);
   uint64_t TrustedRecNo(uint64_t recno) const;
+  // MFT reading (mft_source.cpp, mft_read.cpp).
+  void OpenVolume(uint64_t offset);
+  void GetMFTExtents();
+  bool ReadMFTRecord(uint64_t recno, uint8_t* buffer, size_t size);
+  void LoadFileDirect(const TMFT_RECORD& r, uint8_t* buffer, size_t size, size_t& bytesRead);
+  void ReadMFT();
+  void CloseSource();
+  void ReportProgress(int percent, int64_t files, int64_t dirs);
+  void DropName(TMFT_RECORD& r);
+
+  std::unique_ptr<TNtfsVolume> FVolume;   // open volume, nil when none
+  std::unique_ptr<TReadOnlyFile> FMFTFile;  // open dump file, nil when none
+  uint64_t FDumpDataBytes = 0;              // the table's bytes in the dump (trailer excluded)
 
   TRecordAllocator FAlloc;
   std::vector<PMFT_RECORD> FChildSlots;  // storage behind every record's Children

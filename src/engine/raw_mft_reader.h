@@ -1,15 +1,14 @@
-// Loads a bare copy of a Master File Table (the table's bytes, nothing else) into a
-// store, record by record through the decoder, with the end steps of an MFT read:
-// out-of-order extension records, orphan removal, and the root.
+// Loads a bare copy of a Master File Table (or a .MFT dump) into a store: the file is
+// opened as a dump (mft_dump.h) and read through the MFT reading pipeline. The root is
+// named after the file's own path with "/" between names.
 #pragma once
 
 #include <string>
 
+#include "engine/mft_dump.h"
 #include "engine/ntfs_files.h"
 
-// The record size written in the first record's header when it is a plausible power of
-// two, else 1024.
-uint32_t GuessRecordSize(const uint8_t* firstRecord, size_t available);
-
-// Throws std::runtime_error when the file cannot be read or holds no FILE record.
+// Uses store.FBytesPerCluster as the cluster size when the file carries no geometry.
+// Throws std::runtime_error when the file cannot be read, holds no file record at its
+// start, or ends before its records do ("Did not read correct number of bytes").
 void LoadRawMFTFile(TNTFS_FILES& store, const std::string& path);

@@ -1,0 +1,81 @@
+#include "engine/mft_process_thread.h"
+
+#include <exception>
+
+#include "engine/ntfs_files.h"
+
+TNTFS_ProcessThread::TNTFS_ProcessThread(TNTFS_FILES& nf) : FNF(nf), FThread([this] { Execute(); }) {}
+
+TNTFS_ProcessThread::~TNTFS_ProcessThread() {
+  WaitIdle();
+  {
+    std::lock_guard lock(FLock);
+    FTerminated = true;
+  }
+  FSignalRestart.notify_one();
+  FThread.join();
+}
+
+void TNTFS_ProcessThread::WaitIdle() {
+  std::unique_lock lock(FLock);
+  FIdle.wait(lock, [this] { return !FBusy; });
+}
+
+void TNTFS_ProcessThread::Start(uint64_t fromRecNo, int count, uint8_t* data) {
+  {
+    std::lock_guard lock(FLock);
+    FFromMFTRecNo = fromRecNo;
+    FRecordsToProcess = count;
+    FMFTData = data;
+    FBusy = true;
+  }
+  FSignalRestart.notify_one();
+}
+
+std::string TNTFS_ProcessThread::ErrorMessage() const {
+  std::lock_guard lock(FLock);
+  return FErrorMessage;
+}
+
+void TNTFS_ProcessThread::Execute() {
+  std::unique_lock lock(FLock);
+  while (true) {
+    FSignalRestart.wait(lock, [this] { return FBusy || FTerminated; });
+    if (FTerminated) return;
+    // After a failure blocks are no longer decoded, only acknowledged: the reader
+    // stops at its next look at WasError.
+    if (!FWasError.load()) {
+      lock.unlock();
+      std::string error;
+      try {
+        DecodeBlock();
+      } catch (const std::exception& e) {
+        error = e.what();
+        if (error.empty()) error = "error while decoding";
+      } catch (...) {
+        error = "unknown error while decoding";
+      }
+      lock.lock();
+      if (!error.empty()) {
+        FErrorMessage = error;
+        FWasError.store(true);
+      }
+    }
+    FBusy = false;
+    FIdle.notify_all();
+  }
+}
+
+void TNTFS_ProcessThread::DecodeBlock() {
+  // Fields handed over under the lock; only this thread reads them until idle.
+  uint8_t* data = FMFTData;
+  const size_t recordSize = FNF.FVolData.BytesPerFileRecordSegment;
+  const uint64_t limit = static_cast<uint64_t>(FNF.NumMFTRecords);
+  for (int i = 0; i < FRecordsToProcess && FFromMFTRecNo < limit; ++i) {
+    FNF.ProcessRecord(data + static_cast<size_t>(i) * recordSize, FFromMFTRecNo, false);
+    ++FFromMFTRecNo;
+  }
+  FNumFiles.store(static_cast<int64_t>(FNF.FFileList.size() - FNF.FDirList.size()), std::memory_order_relaxed);
+  FNumDirs.store(static_cast<int64_t>(FNF.FDirList.size()), std::memory_order_relaxed);
+  FNumOOS.store(static_cast<int64_t>(FNF.FOOSFileList.size()), std::memory_order_relaxed);
+}

@@ -1,0 +1,118 @@
+// The MFT read: the whole table in large blocks, decoded while the next block is read.
+//
+// The reading thread (the caller of ProcessMFTRecords) positions and reads blocks of up
+// to 512 records into one of two buffers and hands each full buffer to the decoding
+// worker (TNTFS_ProcessThread), which is the only thread that changes the store during
+// the loop; a block never crosses an extent of the $MFT. Records whose position is
+// unknown are read one at a time through the volume layer, fixed up already. After the
+// loop, on the reading thread: the out-of-sequence extension records, orphan removal,
+// closing the source, and the root. A dump file is read the same way, from its start.
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+#include <vector>
+
+#include "engine/mft_process_thread.h"
+#include "engine/ntfs_files.h"
+#include "platform/ntfs_volume.h"
+#include "platform/read_only_file.h"
+
+namespace {
+constexpr uint64_t kBlockRecords = 512;
+constexpr uint64_t kProgressEveryBlocks = 50;
+}  // namespace
+
+void TNTFS_FILES::ReportProgress(int percent, int64_t files, int64_t dirs) {
+  if (OnProgress) OnProgress(index, percent, files, dirs);
+}
+
+void TNTFS_FILES::ReadMFT() {
+  const uint64_t rs = FVolData.BytesPerFileRecordSegment;
+  const bool dump = FMFTFile != nullptr;
+  if (!dump && !FVolume) throw std::runtime_error("No volume or MFT file is open");
+  NumMFTRecords = FVolData.MftValidDataLength / static_cast<int64_t>(rs);
+  const auto wanted = static_cast<uint64_t>(NumMFTRecords);
+  // What the source really holds bounds everything that is sized from the count, and
+  // record numbers beyond it are not trusted.
+  const uint64_t held = dump ? FDumpDataBytes / rs : FVolume->MftDataSize() / rs;
+  const uint64_t sized = std::min(wanted, held);
+  SetRecordLimit(sized);
+
+  std::vector<uint8_t> buffers[2] = {std::vector<uint8_t>(kBlockRecords * rs),
+                                     std::vector<uint8_t>(kBlockRecords * rs)};
+  if (!dump && !FUseReadMFTFunction) {
+    const auto first = FMFTExtentsAvailable ? RecordPosFromExtents(0) : RecordPosFromRuns(0);
+    if (!first) FUseReadMFTFunction = true;
+  }
+  FFileList.reserve(sized);
+  FFileListIndex.assign(sized, 0);
+  FDirListIndex.assign(sized, 0);
+
+  auto percentOf = [&](uint64_t next, int64_t oos) {
+    const double whole = static_cast<double>(wanted) + static_cast<double>(oos);
+    return whole > 0 ? static_cast<int>(static_cast<double>(next) / whole * 100.0) : 100;
+  };
+
+  uint64_t next = 0;
+  {
+    TNTFS_ProcessThread worker(*this);
+    ReportProgress(0, 0, 0);
+    int current = 0;
+    uint64_t blocks = 0;
+    try {
+      while (next < wanted) {
+        uint8_t* buf = buffers[current].data();
+        uint64_t count = 0;
+        if (dump) {
+          const uint64_t available = held > next ? held - next : 0;
+          count = std::min({available, kBlockRecords, wanted - next});
+          if (count == 0 || FMFTFile->ReadAt(next * rs, buf, count * rs) != count * rs)
+            throw std::runtime_error("Did not read correct number of bytes");
+        } else {
+          std::optional<TMFTPos> pos;
+          if (!FUseReadMFTFunction) {
+            pos = FMFTExtentsAvailable ? RecordPosFromExtents(next) : RecordPosFromRuns(next);
+            if (!pos) FUseReadMFTFunction = true;  // for the rest of the scan
+          }
+          if (pos && pos->Count > 0) {
+            count = std::min({pos->Count, kBlockRecords, wanted - next});
+            FVolume->ReadExact(pos->Position, buf, count * rs);
+          } else {
+            // One record at a time: the whole rest of the table once a position was
+            // not found, or just this record when it straddles two extents.
+            count = FUseReadMFTFunction ? std::min(kBlockRecords, wanted - next) : 1;
+            for (uint64_t i = 0; i < count; ++i)
+              if (!ReadMFTRecord(next + i, buf + i * rs, rs)) std::memset(buf + i * rs, 0, rs);
+          }
+        }
+        if (worker.WasError()) throw std::runtime_error(worker.ErrorMessage());
+        worker.WaitIdle();
+        worker.Start(next, static_cast<int>(count), buf);
+        current ^= 1;
+        next += count;
+        if (Cancelled()) break;
+        if (++blocks % kProgressEveryBlocks == 0)
+          ReportProgress(percentOf(next, worker.NumOutOfSequence()), worker.NumFiles(), worker.NumDirs());
+      }
+    } catch (const std::exception& e) {
+      SetError(e.what());
+    }
+    worker.WaitIdle();
+    // A failure in the last block is reported too, not only one seen before a hand-over.
+    if (worker.WasError() && !WasError) SetError(worker.ErrorMessage());
+  }
+  const auto files = [&] { return static_cast<int64_t>(FFileList.size() - FDirList.size()); };
+  const auto dirs = [&] { return static_cast<int64_t>(FDirList.size()); };
+  ReportProgress(percentOf(next, static_cast<int64_t>(FOOSFileList.size())), files(), dirs());
+
+  try {
+    ProcessOutOfSequenceRecords();
+  } catch (const std::exception& e) {
+    if (!WasError) SetError(e.what());
+    FOOSFileList.clear();
+  }
+  ReportProgress(100, files(), dirs());
+  RemoveOrphans();
+  CloseSource();
+  FreeFreemeList();
+}
