@@ -2,8 +2,9 @@
 // (and, with --list, every entry). The quickest way to see what a reader builds.
 //
 // SOURCE is an NTFS image file, a block device, the mount point of a mounted NTFS file
-// system, or a .MFT dump (also a bare copy of a table). With --dump OUT it writes a dump
-// of the volume SOURCE to OUT instead of scanning it.
+// system, a .MFT dump (also a bare copy of a table), or any other folder, which is
+// walked (--exclude=EXPR drops what the expression matches while walking). With
+// --dump OUT it writes a dump of the volume SOURCE to OUT instead of scanning it.
 #include <sys/resource.h>
 
 #include <chrono>
@@ -11,12 +12,14 @@
 #include <cstring>
 #include <ctime>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <string>
 
 #include "engine/mft_dump_command.h"
 #include "engine/name_codec.h"
 #include "engine/ntfs_files.h"
+#include "platform/mount_table.h"
 #include "platform/ntfs_volume.h"
 
 namespace {
@@ -38,13 +41,26 @@ void PrintList(const TNTFS_FILES& store) {
   }
 }
 
+// A folder is walked unless an NTFS file system is mounted right there (its MFT is read).
+bool IsNtfsMountPoint(const std::string& folder) {
+  std::error_code ec;
+  const std::string real = std::filesystem::canonical(folder, ec).string();
+  for (const TMountEntry& m : ReadMountTable())
+    if (m.MountPoint == real && IsNtfsMountType(m.FsType)) return true;
+  return false;
+}
+
 int Usage() {
   std::fprintf(stderr,
                "usage: qvscan [--list] [--single-record] [--offset=BYTES] [--dump OUT] SOURCE\n"
                "  SOURCE: an NTFS image, block device or mount point, or a .MFT dump\n"
                "  --single-record  read every MFT record on its own\n"
                "  --offset=BYTES   where the NTFS file system starts inside the image\n"
-               "  --dump OUT       write a .MFT dump of SOURCE to OUT (%%d, %%t: date, time)\n");
+               "  --dump OUT       write a .MFT dump of SOURCE to OUT (%%d, %%t: date, time)\n"
+               "  Folders: [--exclude=EXPR] [--find-first] [--processors=N]\n"
+               "  --exclude=EXPR   leave out what the filter expression matches, and below it\n"
+               "  --find-first     list with the plain method on one thread\n"
+               "  --processors=N   walk as if N processors were there (N-1 workers)\n");
   return 2;
 }
 
@@ -63,9 +79,10 @@ int Dump(const std::string& source, const std::string& pattern) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool list = false, singleRecord = false;
+  bool list = false, singleRecord = false, findFirst = false;
   uint64_t offset = 0;
-  std::string source, dumpTo;
+  int processors = 0;
+  std::string source, dumpTo, exclude;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--list") list = true;
@@ -73,6 +90,9 @@ int main(int argc, char** argv) {
     else if (arg.rfind("--offset=", 0) == 0) offset = std::strtoull(arg.c_str() + 9, nullptr, 0);
     else if (arg == "--dump" && i + 1 < argc) dumpTo = argv[++i];
     else if (arg.rfind("--dump=", 0) == 0) dumpTo = arg.substr(7);
+    else if (arg.rfind("--exclude=", 0) == 0) exclude = arg.substr(10);
+    else if (arg == "--find-first") findFirst = true;
+    else if (arg.rfind("--processors=", 0) == 0) processors = std::atoi(arg.c_str() + 13);
     else if (arg.size() > 1 && arg[0] == '-') return Usage();
     else if (source.empty()) source = arg;
     else return Usage();
@@ -83,11 +103,17 @@ int main(int argc, char** argv) {
     if (!dumpTo.empty()) return Dump(source, dumpTo);
     const auto start = std::chrono::steady_clock::now();
     std::unique_ptr<TNTFS_FILES> store;
-    if (LooksLikeNtfsVolume(source, offset))
+    std::error_code ec;
+    if (std::filesystem::is_directory(source, ec) && !IsNtfsMountPoint(source)) {
+      store = TNTFS_FILES::CreateSlow(NameFromBytes(source));
+      store->ForceFindFirstScan = findFirst;
+      store->SlowScanProcessors = processors;
+    } else if (LooksLikeNtfsVolume(source, offset)) {
       store = std::make_unique<TNTFS_FILES>(VolumeSource, NameFromBytes(source), singleRecord, offset);
-    else
+    } else {
       store = std::make_unique<TNTFS_FILES>(DumpSource, NameFromBytes(source));
-    store->ProcessMFTRecords();
+    }
+    store->ProcessMFTRecords(u"", NameFromBytes(exclude), false);
     store->CalculateDirSizes(true, false, false, false, false);
     int sortIndex = 1;
     TNTFS_FILES::SetNameSortIndex(store->MFTRoot, sortIndex);

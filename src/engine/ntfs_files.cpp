@@ -117,6 +117,7 @@ void TNTFS_FILES::ClearRecords() {
   FreeRecordData(&FDecodeRec);
   // Every record and name lives in the allocator; dropping it frees them in one go.
   FAlloc.Reset();
+  FWalkAllocators.clear();
   FFreemeList.clear();
   FChildSlots = {};
 }

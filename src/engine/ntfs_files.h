@@ -20,8 +20,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/faircrit.h"
 #include "engine/mft_record.h"
 #include "engine/record_allocator.h"
+#include "engine/walk_exclusion.h"
 
 // (store index, percent complete, files, folders); called on scanning threads.
 using TNFTS_OnProgress = std::function<void(int, int, int64_t, int64_t)>;
@@ -37,6 +39,11 @@ using TLinkList = std::vector<TLinkEntry>;
 
 class TNtfsVolume;
 class TReadOnlyFile;
+class TSlowScanThread;
+// Ends a walk worker (slow_scan.cpp), so that this header needs no thread internals.
+struct TSlowScanThreadDeleter {
+  void operator()(TSlowScanThread* t) const;
+};
 
 // Where a run of the $MFT (or of another file) lies: the byte position on the volume
 // and how many records (or clusters) follow contiguously from there.
@@ -142,6 +149,27 @@ class TNTFS_FILES {
   // The volume of a volume store (nil for every other kind).
   const TNtfsVolume* Volume() const { return FVolume.get(); }
 
+  // --- directory walk (slow_mode.cpp, slow_scan.cpp) --------------------------------
+  // Store for a walk of a folder (or a CSV/TSV import, by the name's extension).
+  static std::unique_ptr<TNTFS_FILES> CreateSlow(std::u16string RootFolder) {
+    return std::make_unique<TNTFS_FILES>(std::move(RootFolder), true);
+  }
+  // Walks FSource: parses the exclude expression with ExclusionParser (the include
+  // expression is never applied while walking) and runs the walk.
+  void DoSlowMode(const std::u16string& FilterInclude, const std::u16string& FilterExclude,
+                  bool FilterFullPath);
+  // The walk itself, dropping what `exclusion` (may be nil) excludes.
+  void DoSlowMode(const TWalkExclusion* exclusion);
+  // An allocator for one walking thread; records and names from it live as long as the
+  // store's own.
+  TRecordAllocator& NewWalkAllocator();
+
+  std::vector<std::unique_ptr<TSlowScanThread, TSlowScanThreadDeleter>> SlowScanThreads;
+  TFairCriticalSection SlowScanCrit;
+  int SlowScanProcessors = 0;       // processors the walk may use; 0: as many as it can
+  bool ForceFindFirstScan = false;  // the SHIFT case: plain listing, one thread
+  TWalkExclusionParser ExclusionParser = nullptr;  // set by whoever provides filters
+
   void CancelProcess() { FCancelled.store(true); }
   bool Cancelled() const { return FCancelled.load(); }
   void SetError(const std::string& message);
@@ -215,6 +243,7 @@ class TNTFS_FILES {
   uint64_t FDumpDataBytes = 0;              // the table's bytes in the dump (trailer excluded)
 
   TRecordAllocator FAlloc;
+  std::vector<std::unique_ptr<TRecordAllocator>> FWalkAllocators;  // one per walking thread
   std::vector<PMFT_RECORD> FChildSlots;  // storage behind every record's Children
   char16_t FPathDelimiter = u'/';
   uint64_t FRecordLimit = UINT64_MAX;

@@ -6,15 +6,29 @@
 void TNTFS_FILES::ProcessMFTRecords(const std::u16string& FilterInclude,
                                     const std::u16string& FilterExclude, bool FilterFullPath,
                                     bool foldersonlyflag, bool IncludeNTFSSpecialFiles) {
-  (void)FilterInclude, (void)FilterExclude, (void)FilterFullPath, (void)foldersonlyflag,
-      (void)IncludeNTFSSpecialFiles;
+  (void)foldersonlyflag, (void)IncludeNTFSSpecialFiles;
   InitializeDirList();
   WasError = false;
   ErrorMEssage.clear();
   CSVHasFilesFlag = true;
   WasCSVFile = false;
-  if (FMFTSource || FSlowMode) {
+  auto endsWith = [this](std::u16string_view ext) {
+    if (FSource.size() < ext.size()) return false;
+    for (size_t i = 0; i < ext.size(); ++i) {
+      char16_t c = FSource[FSource.size() - ext.size() + i];
+      if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+      if (c != ext[i]) return false;
+    }
+    return true;
+  };
+  if (FMFTSource || (FSlowMode && (endsWith(u".csv") || endsWith(u".tsv")))) {
     SetError("This kind of source cannot be scanned yet");
+  } else if (FSlowMode) {
+    try {
+      DoSlowMode(FilterInclude, FilterExclude, FilterFullPath);
+    } catch (const std::exception& e) {
+      SetError(e.what());
+    }
   } else {
     try {
       ReadMFT();
