@@ -7,7 +7,7 @@ packages=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libpcre2-dev libpng-dev zlib1g-dev
-  ntfs-3g sleuthkit
+  ntfs-3g sleuthkit attr
   clang libclang-rt-14-dev
   python3 gzip
 )
