@@ -9,7 +9,7 @@
 #                      continue in an extension record, 100 levels of folders, a folder of
 #                      3000 entries, non-ASCII names.
 #   fragmented.img.gz  1024-byte clusters: a volume filled up and then holed one cluster at
-#                      a time, so that a file written last is split into ~300 runs that
+#                      a time, so that a file written last is split into ~200 runs that
 #                      continue in an extension record.
 #   deep.img.gz        300 nested folders (deeper than sleuthkit's fls walks), a file at
 #                      the bottom.
@@ -143,7 +143,7 @@ mount_volume "$img"
   cd "$mnt"
   mkdir frag
   python3 - <<'EOF'
-for i in range(1000):
+for i in range(500):
     with open('frag/piece%04d' % i, 'wb') as f:
         f.write(b'p' * 1024)
 # Fill what is left so that only the holes punched next remain free.
@@ -173,7 +173,7 @@ mount_volume "$img"
 import os
 # Cluster by cluster: one large write asks for more contiguous space than is left.
 fd = os.open('fragmented.bin', os.O_WRONLY | os.O_CREAT)
-for _ in range(300):
+for _ in range(200):
     os.write(fd, bytes(range(256)) * 4)
 os.close(fd)
 EOF
