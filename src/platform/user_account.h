@@ -1,0 +1,7 @@
+// The account the program runs under.
+#pragma once
+
+#include <string>
+
+// The login name of the real user ("Unknown" when the account database has none).
+std::string UserName();
