@@ -9,6 +9,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "engine/fold_table.h"
 #include "engine/ntfs_files.h"
@@ -177,15 +178,50 @@ void TNTFS_FILES::FreeFreemeList() {
 }
 
 void TNTFS_FILES::RemoveOrphans() {
+  // Steps from each entry up to the root, each folder's found once and remembered by
+  // its FDirList slot, so the pass is linear however deep the tree. A chain that ends
+  // without the root, or runs in a circle (damaged volumes), never reaches it.
+  constexpr int16_t kUnknown = -1, kInProgress = -2, kNever = 30000;
   PMFT_RECORD root = DirEntry(ROOT_RECNO);
-  for (size_t i = FFileList.size(); i-- > 0;) {
+  std::vector<int16_t> depth(FDirList.size(), kUnknown);
+  auto slotOf = [&](const TMFT_RECORD* f) {
+    const int i = SearchDirRec(f->RecNo);
+    return i >= 0 && static_cast<size_t>(i) < FDirList.size() && FDirList[i] == f ? i : -1;
+  };
+  std::vector<PMFT_RECORD> chain;
+  auto stepsToRoot = [&](PMFT_RECORD r) -> int {
+    chain.clear();
+    int d = kNever;
+    for (PMFT_RECORD a = r;; a = a->ParentMFTRec) {
+      if (a == root && root) {
+        d = 0;
+        break;
+      }
+      if (!a || chain.size() > FDirList.size() + 1) break;
+      const int s = slotOf(a);
+      if (s >= 0 && depth[s] != kUnknown) {
+        if (depth[s] != kInProgress) d = depth[s];
+        break;
+      }
+      if (s >= 0) depth[s] = kInProgress;
+      chain.push_back(a);
+    }
+    for (size_t i = chain.size(); i-- > 0;) {
+      d = d >= kNever ? kNever : d + 1;
+      if (const int s = slotOf(chain[i]); s >= 0) depth[s] = static_cast<int16_t>(d);
+    }
+    return d;
+  };
+  std::vector<bool> drop(FFileList.size(), false);
+  for (size_t i = 0; i < FFileList.size(); ++i) {
     PMFT_RECORD r = FFileList[i];
-    if (!r || r == root) continue;
     // Going up to the parent is the first step: an entry 256 levels below the root
     // reaches it in 256 steps, one at 257 levels does not.
-    PMFT_RECORD a = r->ParentMFTRec;
-    for (int steps = 1; a && a != root && steps < 256; ++steps) a = a->ParentMFTRec;
-    if (a == root && root) continue;
+    if (r && r != root) drop[i] = !root || stepsToRoot(r) > 256;
+  }
+  for (size_t i = FFileList.size(); i-- > 0;) {
+    if (!drop[i]) continue;
+    PMFT_RECORD r = FFileList[i];
     if (r->IsFolder() || r->Filename == nullptr) {
       int d = SearchDirRec(r->RecNo);
       if (d >= 0 && FDirList[d] == r) FDirList[d] = nullptr;

@@ -19,6 +19,9 @@
 
 namespace {
 constexpr uint64_t kBlockRecords = 512;
+// Blocks are handed to the worker four at a time: every hand-over costs two thread
+// wake-ups, which on a busy machine outweigh decoding a block.
+constexpr uint64_t kBlocksPerHandOver = 4;
 constexpr uint64_t kProgressEveryBlocks = 50;
 }  // namespace
 
@@ -38,8 +41,8 @@ void TNTFS_FILES::ReadMFT() {
   const uint64_t sized = std::min(wanted, held);
   SetRecordLimit(sized);
 
-  std::vector<uint8_t> buffers[2] = {std::vector<uint8_t>(kBlockRecords * rs),
-                                     std::vector<uint8_t>(kBlockRecords * rs)};
+  std::vector<uint8_t> buffers[2] = {std::vector<uint8_t>(kBlocksPerHandOver * kBlockRecords * rs),
+                                     std::vector<uint8_t>(kBlocksPerHandOver * kBlockRecords * rs)};
   if (!dump && !FUseReadMFTFunction) {
     const auto first = FMFTExtentsAvailable ? RecordPosFromExtents(0) : RecordPosFromRuns(0);
     if (!first) FUseReadMFTFunction = true;
@@ -53,6 +56,35 @@ void TNTFS_FILES::ReadMFT() {
     return whole > 0 ? static_cast<int>(static_cast<double>(next) / whole * 100.0) : 100;
   };
 
+  // Reads one block starting at record `first` into `buf`: one positioned read of up to
+  // 512 records that lie contiguously, or single records. Returns the records read.
+  auto readBlock = [&](uint64_t first, uint8_t* buf) -> uint64_t {
+    uint64_t count = 0;
+    if (dump) {
+      const uint64_t available = held > first ? held - first : 0;
+      count = std::min({available, kBlockRecords, wanted - first});
+      if (count == 0 || FMFTFile->ReadAt(first * rs, buf, count * rs) != count * rs)
+        throw std::runtime_error("Did not read correct number of bytes");
+      return count;
+    }
+    std::optional<TMFTPos> pos;
+    if (!FUseReadMFTFunction) {
+      pos = FMFTExtentsAvailable ? RecordPosFromExtents(first) : RecordPosFromRuns(first);
+      if (!pos) FUseReadMFTFunction = true;  // for the rest of the scan
+    }
+    if (pos && pos->Count > 0) {
+      count = std::min({pos->Count, kBlockRecords, wanted - first});
+      FVolume->ReadExact(pos->Position, buf, count * rs);
+      return count;
+    }
+    // One record at a time: the whole rest of the table once a position was not found,
+    // or just this record when it straddles two extents.
+    count = FUseReadMFTFunction ? std::min(kBlockRecords, wanted - first) : 1;
+    for (uint64_t i = 0; i < count; ++i)
+      if (!ReadMFTRecord(first + i, buf + i * rs, rs)) std::memset(buf + i * rs, 0, rs);
+    return count;
+  };
+
   uint64_t next = 0;
   {
     TNTFS_ProcessThread worker(*this);
@@ -63,27 +95,10 @@ void TNTFS_FILES::ReadMFT() {
       while (next < wanted) {
         uint8_t* buf = buffers[current].data();
         uint64_t count = 0;
-        if (dump) {
-          const uint64_t available = held > next ? held - next : 0;
-          count = std::min({available, kBlockRecords, wanted - next});
-          if (count == 0 || FMFTFile->ReadAt(next * rs, buf, count * rs) != count * rs)
-            throw std::runtime_error("Did not read correct number of bytes");
-        } else {
-          std::optional<TMFTPos> pos;
-          if (!FUseReadMFTFunction) {
-            pos = FMFTExtentsAvailable ? RecordPosFromExtents(next) : RecordPosFromRuns(next);
-            if (!pos) FUseReadMFTFunction = true;  // for the rest of the scan
-          }
-          if (pos && pos->Count > 0) {
-            count = std::min({pos->Count, kBlockRecords, wanted - next});
-            FVolume->ReadExact(pos->Position, buf, count * rs);
-          } else {
-            // One record at a time: the whole rest of the table once a position was
-            // not found, or just this record when it straddles two extents.
-            count = FUseReadMFTFunction ? std::min(kBlockRecords, wanted - next) : 1;
-            for (uint64_t i = 0; i < count; ++i)
-              if (!ReadMFTRecord(next + i, buf + i * rs, rs)) std::memset(buf + i * rs, 0, rs);
-          }
+        for (uint64_t b = 0; b < kBlocksPerHandOver && next + count < wanted; ++b, ++blocks) {
+          count += readBlock(next + count, buf + count * rs);
+          if (blocks % kProgressEveryBlocks == kProgressEveryBlocks - 1)
+            ReportProgress(percentOf(next + count, worker.NumOutOfSequence()), worker.NumFiles(), worker.NumDirs());
         }
         if (worker.WasError()) throw std::runtime_error(worker.ErrorMessage());
         worker.WaitIdle();
@@ -91,8 +106,6 @@ void TNTFS_FILES::ReadMFT() {
         current ^= 1;
         next += count;
         if (Cancelled()) break;
-        if (++blocks % kProgressEveryBlocks == 0)
-          ReportProgress(percentOf(next, worker.NumOutOfSequence()), worker.NumFiles(), worker.NumDirs());
       }
     } catch (const std::exception& e) {
       SetError(e.what());
