@@ -137,6 +137,8 @@ TSlowScan::TSlowScan(TNTFS_FILES& store, PMFT_RECORD root, const std::string& ro
   TMountScope scope = MountScopeOf(rootPath);
   FMountTableRead = scope.TableRead;
   FMountPoints = std::move(scope.MountPointsBelow);
+  for (const std::string& m : FMountPoints)
+    FMaxMountDepth = std::max<size_t>(FMaxMountDepth, 1 + std::count(m.begin(), m.end(), '/'));
   MaxThreads = scope.RootOnNetwork ? 9999 : 16;
   const int processors = store.SlowScanProcessors > 0 ? store.SlowScanProcessors : UsableProcessorCount();
   FPoolLimit = FForce ? 0 : std::max(0, std::min(MaxThreads, processors - 1));
@@ -164,7 +166,7 @@ void TSlowScan::Run() {
   }
   FScanWalker = std::make_unique<TWalker>(*this, FStore.NewWalkAllocator());
   FBusy.store(1);
-  FScanWalker->Jobs.push_back({FRoot, nullptr, 1.0});
+  FScanWalker->Jobs.push_back({FRoot, nullptr, 1.0, NameLength(*FRoot)});
   try {
     Drain(*FScanWalker);
     WaitForSlowScanThreads(*FScanWalker);
@@ -189,8 +191,8 @@ void TSlowScan::Drain(TWalker& w) {
       continue;
     }
     ListFolder(w, job);
-    if (scanningThread) ReportProgress(false);
     OfferWork(w);
+    if (scanningThread) ReportProgress(false);
   }
 }
 
@@ -224,7 +226,7 @@ void TSlowScan::ListFolder(TWalker& w, TWalkJob job) {
 int TSlowScan::ListWith(TWalker& w, TListMethod method, int fd, const TWalkJob& job) {
   if (w.Lister.Method() != method) w.Lister.SetMethod(method);
   static const std::string kNoPath;
-  const std::string& path = method == TListMethod::Plain ? PathOf(w, *job.Folder) : kNoPath;
+  const std::string& path = method == TListMethod::Plain ? PlainPathOf(w, job) : kNoPath;
   if (const int err = w.Lister.Start(fd, path)) return err;
   std::string_view name;
   unsigned char type = DT_UNKNOWN;
@@ -298,13 +300,19 @@ bool TSlowScan::IsMountBelowRoot(TWalker& w, const TMFT_RECORD& folder, const TE
   if (st.MountRootKnown) return st.MountRoot;
   if (!FMountTableRead) return st.Dev != FRootDev;
   if (FMountPoints.empty()) return false;
-  // The folder's path below the root, as the mount table spells it.
-  std::string rel, part;
+  // The folder's path below the root, as the mount table spells it; nothing deeper than
+  // the deepest mount point can be one.
+  std::vector<const TMFT_RECORD*> chain;
   for (const TMFT_RECORD* p = &folder; p && p != FRoot; p = p->ParentMFTRec) {
-    EncodeName(*p, part);
-    rel.insert(0, rel.empty() ? part : part + '/');
+    if (chain.size() == FMaxMountDepth) return false;
+    chain.push_back(p);
   }
-  (void)w;
+  std::string rel;
+  for (size_t i = chain.size(); i-- > 0;) {
+    EncodeName(*chain[i], w.Bytes);
+    rel += w.Bytes;
+    if (i) rel += '/';
+  }
   return FMountPoints.count(rel) != 0;
 }
 
@@ -352,7 +360,11 @@ void TSlowScan::PushSubfolders(TWalker& w, const TWalkJob& job, int fd) {
     }
     const double share = job.Score / static_cast<double>(k);
     // Pushed last to first, so that they are listed in the order they were found.
-    for (size_t i = k; i-- > 0;) w.Jobs.push_back({w.Batch[w.Descend[i]], ref, share});
+    for (size_t i = k; i-- > 0;) {
+      PMFT_RECORD sub = w.Batch[w.Descend[i]];
+      const uint32_t units = std::min<uint32_t>(job.PathUnits + 1 + NameLength(*sub), 1u << 16);
+      w.Jobs.push_back({sub, ref, share, units});
+    }
   }
   w.Batch.clear();
   w.Descend.clear();
@@ -496,6 +508,16 @@ int TSlowScan::OpenLongPath(TWalker& w, const TMFT_RECORD& folder) {
     errno = err;
   }
   return fd;
+}
+
+// The path the plain method lists a folder by, or nothing when it is longer than the
+// system takes (the descriptor serves then); very deep folders are not even built.
+const std::string& TSlowScan::PlainPathOf(TWalker& w, const TWalkJob& job) {
+  if (job.PathUnits >= PATH_MAX) {
+    w.Bytes.clear();
+    return w.Bytes;
+  }
+  return PathOf(w, *job.Folder);
 }
 
 const std::string& TSlowScan::PathOf(TWalker& w, const TMFT_RECORD& r) {

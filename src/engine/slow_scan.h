@@ -55,6 +55,7 @@ struct TWalkJob {
   PMFT_RECORD Folder = nullptr;
   TDirRef* Parent = nullptr;  // one reference, given up once the folder is opened
   double Score = 0;           // its share of the whole walk, for the progress estimate
+  uint32_t PathUnits = 0;     // length of its path in UTF-16 units, stops growing at 64 Ki
 };
 
 // One walking thread's own state. The scanning thread has one, each worker is one.
@@ -159,6 +160,7 @@ class TSlowScan {
   int OpenJob(TWalker& w, TWalkJob& job);
   int OpenLongPath(TWalker& w, const TMFT_RECORD& folder);
   const std::string& PathOf(TWalker& w, const TMFT_RECORD& r);
+  const std::string& PlainPathOf(TWalker& w, const TWalkJob& job);
   void ReleaseRef(TDirRef* ref);
   void DropJob(TWalkJob& job) {
     ReleaseRef(job.Parent);
@@ -178,6 +180,7 @@ class TSlowScan {
   int FPoolLimit = 0;
   std::atomic<TListMethod> FMethod{TListMethod::Getdents};
   std::unordered_set<std::string> FMountPoints;  // below the root, relative to it
+  size_t FMaxMountDepth = 0;                     // most folders in one of them
   bool FMountTableRead = false;
 
   std::unique_ptr<TWalker> FScanWalker;

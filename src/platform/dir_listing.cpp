@@ -138,7 +138,7 @@ int TDirLister::Start(int fd, const std::string& path) {
       return 0;
     }
     case TListMethod::Plain:
-      if (path.size() + 1 < PATH_MAX) {
+      if (!path.empty() && path.size() + 1 < PATH_MAX) {
         FDir = opendir(path.c_str());
         FPath = path;
         if (FPath.empty() || FPath.back() != '/') FPath += '/';
@@ -211,7 +211,8 @@ int TDirLister::Stat(std::string_view name, TEntryStat& st) {
         return errno;
       break;
     case TListMethod::Plain:
-      if (FPath.empty()) {
+      // An entry whose path would be too long for the system is looked at from its folder.
+      if (FPath.empty() || FPath.size() + name.size() + 1 >= PATH_MAX) {
         if (fstatat(dirfd(FDir), name.data(), &s, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT) != 0)
           return errno;
       } else {

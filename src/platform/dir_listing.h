@@ -57,8 +57,8 @@ class TDirLister {
   void SetMethod(TListMethod method);
 
   // Begins listing the folder open as `fd` (the caller keeps it) whose path is `path`.
-  // Only Plain reads the path; when it is too long for the system, Plain works from
-  // `fd` instead. Returns 0 or an errno value.
+  // Only Plain reads the path; when it is empty or too long for the system, Plain works
+  // from `fd` instead. Returns 0 or an errno value.
   int Start(int fd, const std::string& path);
   // The next entry other than "." and "..": 1 with `name` (NUL-terminated in place) and
   // `type` (a DT_ value, DT_UNKNOWN when the file system does not say), 0 at the end,
