@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/name_codec.h"
+#include "engine/output_name.h"
 #include "platform/ntfs_volume.h"
 
 namespace fs = std::filesystem;
@@ -16,12 +17,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr size_t kStreamBuffer = 1024 * 1024;
-
-std::string ReplaceAll(std::string s, const std::string& what, const std::string& with) {
-  for (size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + with.size()))
-    s.replace(at, what.size(), with);
-  return s;
-}
 
 // Writing the dump into the very file system being read would change the table while
 // it is copied, and Quorvel never writes to a volume it scans.
@@ -37,10 +32,7 @@ void RefuseSameFileSystem(const TNtfsVolume& volume, const fs::path& folder) {
 }  // namespace
 
 std::string ExpandDumpFileName(const std::string& pattern, const std::tm& start) {
-  char date[16], time[16];
-  std::strftime(date, sizeof date, "%Y%m%d", &start);
-  std::strftime(time, sizeof time, "%H%M%S", &start);
-  std::string name = ReplaceAll(ReplaceAll(pattern, "%d", date), "%t", time);
+  std::string name = ExpandNamePlaceholders(pattern, start);
   if (!fs::path(name).has_extension()) name += ".mft";
   return name;
 }

@@ -8,8 +8,8 @@
 
 #include "engine/ntfs_files.h"
 
-// Replaces every "%d" by the start date as yyyymmdd and every "%t" by the start time as
-// HHnnss, and appends ".mft" when the file name has no extension.
+// Expands the "%d"/"%t" placeholders (ExpandNamePlaceholders) and appends ".mft" when
+// the file name has no extension.
 std::string ExpandDumpFileName(const std::string& pattern, const std::tm& start);
 
 // Opens `source` (an NTFS image, device or mount point) as a volume store and writes the
