@@ -13,12 +13,25 @@
 #                      continue in an extension record.
 #   deep.img.gz        300 nested folders (deeper than sleuthkit's fls walks), a file at
 #                      the bottom.
+#   mft-fragmented.img.gz  512-byte clusters: the $MFT itself in hundreds of runs, continued
+#                      in an extension record that a non-resident attribute list names.
+#   big-clusters.img.gz  4096-byte file records (4096-byte sectors) and 64 KiB clusters.
+#   ext-before-base.img.gz  a file whose names spill into extension records numbered
+#                      below its base record.
+#
+# With --bench IMAGE it builds the MFT benchmark's volume instead: about 200,000 files in
+# 12,000 folders, written to IMAGE (4 GiB sparse, not gzipped, not committed).
 #
 # Contents are fixed; only the volume serial numbers and the timestamps differ between runs.
 # Needs root (FUSE mounts), mkntfs, ntfs-3g, setfattr and sleuthkit's istat/fls.
 # Usage: scripts/make-ntfs-fixtures.sh OUTDIR   (the tests use tests/fixtures/ntfs)
 set -euo pipefail
 
+bench_image=
+if [ "${1:-}" = --bench ]; then
+  bench_image=${2:?usage: make-ntfs-fixtures.sh --bench IMAGE}
+  set -- "$(dirname "$bench_image")"
+fi
 out=${1:?usage: make-ntfs-fixtures.sh OUTDIR}
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
@@ -48,6 +61,64 @@ finish() {
   gzip -9 -n -c "$1" >"$out/$(basename "$1").gz"
   echo "wrote $out/$(basename "$1").gz"
 }
+
+# --- the benchmark volume (--bench) ------------------------------------------------
+if [ -n "$bench_image" ]; then
+  img=$work/bench.img
+  rm -f "$img"
+  truncate -s 4G "$img"
+  mkntfs -F -q -Q -s 512 -c 4096 -L bench200k "$img" >/dev/null 2>&1
+  ntfs-3g "$img" "$mnt" -o windows_names
+  (
+    cd "$mnt"
+    python3 - <<'EOF'
+# Deterministic: realistic names (some non-ASCII), depth to about 10, most files small
+# enough to live in their records, some of a few clusters, a few large and sparse, and
+# about 0.5% further hard links.
+import os, random
+rnd = random.Random(222753)
+words = ['report', 'final', 'draft', 'img', 'photo', 'data', 'backup', 'notes', 'Projekt',
+         'résumé', 'архив', 'データ', 'build', 'cache', 'src', 'test', 'lib', 'music', 'video',
+         'invoice', '2023', '2024', 'copy', 'old', 'new', 'thumb', 'log', 'config']
+exts = ['.txt', '.jpg', '.png', '.dll', '.exe', '.log', '.json', '.cpp', '.h', '.mp3', '.pdf', '']
+def name():
+    return '_'.join(rnd.choice(words) for _ in range(rnd.randint(1, 3))) + '_' + str(rnd.randint(0, 99999))
+folders, files, made = ['.'], [], 0
+while made < 200000:
+    parent = rnd.choice(folders[-200:]) if rnd.random() < 0.7 else rnd.choice(folders)
+    if parent.count('/') < 10 and rnd.random() < 0.09:
+        d = os.path.join(parent, name())
+        try:
+            os.mkdir(d)
+            folders.append(d)
+        except FileExistsError:
+            pass
+        continue
+    p = os.path.join(parent, name() + rnd.choice(exts))
+    r = rnd.random()
+    try:
+        if r < 0.005 and files:
+            os.link(rnd.choice(files), p)
+        else:
+            with open(p, 'wb') as f:
+                if r < 0.70:
+                    f.write(b'x' * rnd.randint(0, 600))
+                elif r < 0.95:
+                    f.write(b'y' * rnd.randint(700, 16384))
+                else:
+                    f.truncate(rnd.randint(16384, 8 << 20))
+                    f.write(b'z')
+            files.append(p)
+        made += 1
+    except FileExistsError:
+        pass
+EOF
+  )
+  unmount_volume
+  mv "$img" "$bench_image"
+  echo "wrote $bench_image"
+  exit 0
+fi
 
 # --- features.img ------------------------------------------------------------------
 img=$work/features.img
@@ -195,6 +266,95 @@ for i in range(300):
 os.makedirs(p)
 with open(os.path.join(p, 'bottom.txt'), 'wb') as f:
     f.write(b'300 folders down\n')
+EOF
+)
+unmount_volume
+finish "$img"
+
+# --- mft-fragmented.img ------------------------------------------------------------
+# 512-byte clusters: the volume is filled with two-cluster files, every other one is
+# removed, and new files then make the $MFT grow into the holes: its data ends up in
+# hundreds of runs, continued in an extension record.
+img=$work/mft-fragmented.img
+new_volume "$img" 8 512 mftfrag
+mount_volume "$img"
+(
+  cd "$mnt"
+  mkdir fill many
+  python3 - <<'EOF'
+i = 0
+try:
+    while True:
+        with open('fill/f%05d' % i, 'wb') as f:
+            f.write(b'x' * 1024)
+        i += 1
+except OSError:
+    pass
+EOF
+)
+unmount_volume
+mount_volume "$img"
+(
+  cd "$mnt"
+  python3 - <<'EOF'
+import os
+for n in sorted(os.listdir('fill'))[::2]:
+    os.remove('fill/' + n)
+try:
+    for i in range(3000):
+        open('many/e%05d' % i, 'wb').close()
+except OSError:
+    pass
+EOF
+)
+unmount_volume
+finish "$img"
+
+# --- big-clusters.img --------------------------------------------------------------
+# 4096-byte sectors give 4096-byte file records; clusters of 64 KiB.
+img=$work/big-clusters.img
+rm -f "$img"
+truncate -s 32M "$img"
+mkntfs -F -q -Q -s 4096 -c 65536 -L bigclusters "$img" >/dev/null 2>&1
+mount_volume "$img"
+(
+  cd "$mnt"
+  mkdir -p a/b
+  python3 - <<'EOF'
+with open('a/b/f200k.bin', 'wb') as f:
+    f.write(b'q' * 200000)
+with open('a/small.txt', 'wb') as f:
+    f.write(b'hi')
+with open('a/b/one-cluster.bin', 'wb') as f:
+    f.write(b'c' * 65536)
+EOF
+  ln a/b/f200k.bin link.bin
+)
+unmount_volume
+finish "$img"
+
+# --- ext-before-base.img -----------------------------------------------------------
+# ntfs-3g looks for an extension record's number after its base record, and wraps to
+# the start of the table when the base is the last record in use: target.bin is made
+# the 127th record, holes are left below it, and its 40 further names then need
+# extension records that land in those holes.
+img=$work/ext-before-base.img
+new_volume "$img" 4 4096 extbase
+mount_volume "$img"
+(
+  cd "$mnt"
+  mkdir pre links
+  python3 - <<'EOF'
+import os
+for i in range(61):
+    open('pre/p%02d' % i, 'wb').close()
+with open('target.bin', 'wb') as f:
+    f.write(b't' * 6000)
+assert os.stat('target.bin').st_ino == 127, os.stat('target.bin').st_ino
+for i in range(5, 15):
+    os.remove('pre/p%02d' % i)
+for i in range(40):
+    os.link('target.bin', 'links/a-rather-long-hard-link-name-number-%02d.bin' % i)
 EOF
 )
 unmount_volume

@@ -10,9 +10,10 @@ TNTFS_FILES::TNTFS_FILES(std::u16string source, bool slowMode)
     : FSource(std::move(source)), FSlowMode(slowMode) {}
 
 TNTFS_FILES::~TNTFS_FILES() {
-  ClearRecords();
+  // FMFT's and FMFT_UPCASE's names live in the allocator that ClearRecords releases.
   FreeRecordData(&FMFT);
   FreeRecordData(&FMFT_UPCASE);
+  ClearRecords();
 }
 
 void TNTFS_FILES::SetError(const std::string& message) {

@@ -30,6 +30,7 @@ const TImage kImages[] = {
     {"windows", "dissect-ntfs.bin", 0},     {"windows", "dfir-ntfs_index.raw", 128},
     {"ntfs", "features.img", 0},            {"ntfs", "fragmented.img", 0},
     {"ntfs", "mft-fragmented.img", 0},      {"ntfs", "big-clusters.img", 0},
+    {"ntfs", "ext-before-base.img", 0},
 };
 
 std::string ImagePath(const TImage& img) {
@@ -123,6 +124,30 @@ TEST(MftRead, HardLinksShareSizesAndCountTheirClustersOnce) {
   EXPECT_EQ((*it)->AllocSize, 4u * 65536);
   EXPECT_EQ(store->FVolData.BytesPerFileRecordSegment, 4096u);
   EXPECT_EQ(store->FVolData.BytesPerCluster, 65536u);
+}
+
+TEST(MftRead, ExtensionRecordsBeforeTheirBaseAreMergedAfterThePass) {
+  const std::string path = Fixture("ntfs", "ext-before-base.img");
+  // The fixture really has them: records whose base record comes later in the table.
+  TNtfsVolume volume(path);
+  std::vector<uint8_t> rec(volume.VolumeData().BytesPerFileRecordSegment);
+  int early = 0;
+  for (uint64_t r = 16; r < 127; ++r)
+    if (volume.ReadFileRecord(r, rec.data()) && (ntfs::Get64(rec.data() + 32) & RECNO_MASK) == 127) ++early;
+  ASSERT_GE(early, 2);
+
+  auto store = Scan(path);
+  int names = 0, counted = 0;
+  for (const TMFT_RECORD* r : store->FFileList) {
+    if (!r || r->RecNo != 127) continue;
+    ++names;
+    counted += !r->DoNotCountFlag;
+    EXPECT_EQ(r->FileSize, 6000u);
+    EXPECT_EQ(r->AllocSize, 8192u);
+  }
+  EXPECT_EQ(names, 41);  // target.bin and its 40 further names
+  EXPECT_EQ(counted, 1);
+  EXPECT_TRUE(store->FOOSFileList.empty());
 }
 
 TEST(MftRead, FragmentedMftIsReadInBlocksThatNeverCrossAnExtent) {
