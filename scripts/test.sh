@@ -14,3 +14,23 @@ cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Sanitize >/dev/null
 cmake --build build-sanitize -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
+
+# Every fuzz target for a few seconds from its seeds (clang builds them; new inputs go to
+# a scratch folder, not into the repository's corpus).
+cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Fuzz >/dev/null
+for source in fuzz/*_fuzz.cpp; do
+  f=$(basename "$source" .cpp)
+  cmake --build build-fuzz -j "$jobs" --target "$f"
+  scratch=$(mktemp -d)
+  seeds=fuzz/corpus/${f%_fuzz}
+  [ -d "$seeds" ] || seeds=
+  dict=fuzz/${f%_fuzz}.dict
+  [ -f "$dict" ] && dict=-dict=$dict || dict=
+  if ! build-fuzz/fuzz/"$f" -max_total_time="${FUZZ_SECONDS:-10}" -timeout=5 $dict "$scratch" $seeds \
+       >"$scratch.log" 2>&1; then
+    tail -40 "$scratch.log"
+    exit 1
+  fi
+  tail -1 "$scratch.log"
+  rm -rf "$scratch" "$scratch.log"
+done

@@ -1,0 +1,103 @@
+#include "query/file_type_stats.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "query/filter_match.h"
+#include "query/filter_parse.h"
+
+namespace {
+
+PMFT_RECORD RootOf(const TNTFS_FILES& store) {
+  return store.MFTRoot ? store.MFTRoot : store.DirEntry(ROOT_RECNO);
+}
+
+}  // namespace
+
+std::u16string ExtensionKey(std::u16string_view name) {
+  const size_t dot = name.rfind(u'.');
+  if (dot == std::u16string_view::npos || name.size() - dot > TFileTypeStats::kMaxExtensionLength)
+    return {};
+  std::u16string ext(name.substr(dot));
+  for (char16_t& c : ext)
+    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
+  return ext;
+}
+
+void TFileTypeStats::ClearFileTypeStats() {
+  ExtSizes.clear();
+  ExtSizesTop12.clear();
+  Rows.clear();
+}
+
+void TFileTypeStats::BuildFileTypeStats(const TNTFS_FILES_ARRAY& m,
+                                        const THeadlessFileTypeFilter* headless) {
+  ClearFileTypeStats();
+  TFilters_AND include, exclude;
+  if (headless) {
+    // The parser folds what it matches as text itself; folding the whole text first would
+    // turn expressions such as \D into \d.
+    bool wholePath = headless->FilterFullPath;
+    ParseFilter(headless->Include, include, wholePath);
+    ParseFilter(headless->Exclude, exclude, wholePath);
+  }
+  const bool filtering = !include.empty() || !exclude.empty();
+
+  std::unordered_map<std::u16string, size_t> index;  // extension -> position in ExtSizes
+  for (const auto& store : m) {
+    if (!store) continue;
+    const char16_t delimiter = store->PathDelimiter();
+    TParentPathCache cache;
+    for (const TMFT_RECORD* r : store->FFileList) {
+      if (!r || r->Filtered || r->IsFolder()) continue;
+      if (filtering) {
+        // File types are matched against full paths whatever the whole-path switch says.
+        TLazyFullPath path(r, delimiter, &cache);
+        if (!MatchFilters(include, true, true, path)) continue;
+        if (!exclude.empty() && MatchFilters(exclude, true, true, path)) continue;
+      }
+      std::u16string ext =
+          ExtensionKey(r->Filename ? std::u16string_view(r->Filename, NameLength(*r)) : u"");
+      auto it = index.find(ext);
+      if (it == index.end() && index.size() >= kMaxExtensions) {
+        ext.clear();  // too many kinds: the rest share the empty extension
+        it = index.find(ext);
+      }
+      if (it == index.end()) {
+        it = index.emplace(ext, ExtSizes.size()).first;
+        ExtSizes.push_back({std::move(ext), {}});
+      }
+      TExtSizeEntry& e = ExtSizes[it->second].Entry;
+      e.TotalSize += r->FileSize;
+      if (!r->DoNotCountFlag) e.TotalAlloc += r->AllocSize;
+      ++e.FileCount;
+    }
+  }
+  FreeFilters(include);
+  FreeFilters(exclude);
+
+  std::sort(ExtSizes.begin(), ExtSizes.end(),
+            [](const TExtSize& a, const TExtSize& b) { return a.Entry.TotalSize > b.Entry.TotalSize; });
+  for (size_t i = 0; i < 12; ++i) ExtSizesTop12.push_back(i < ExtSizes.size() ? ExtSizes[i].Ext : u"*");
+
+  uint64_t sumSize = 0, sumAlloc = 0;
+  for (const auto& store : m) {
+    if (!store) continue;
+    if (const TMFT_RECORD* root = RootOf(*store)) {
+      sumSize += root->SubFoldersTotSize;
+      sumAlloc += root->SubFoldersTotSizeAlloc;
+    }
+  }
+  Rows.reserve(ExtSizes.size());
+  for (const TExtSize& x : ExtSizes) {
+    TFileTypeRow row;
+    row.Extension = x.Ext.substr(0, 30);
+    row.TotalSize = x.Entry.TotalSize;
+    row.TotalAlloc = x.Entry.TotalAlloc;
+    row.FileCount = x.Entry.FileCount;
+    row.SizePercent = sumSize ? static_cast<float>(static_cast<double>(x.Entry.TotalSize) / sumSize * 100.0) : 0.0f;
+    row.AllocPercent =
+        sumAlloc ? static_cast<float>(static_cast<double>(x.Entry.TotalAlloc) / sumAlloc * 100.0) : 0.0f;
+    Rows.push_back(std::move(row));
+  }
+}

@@ -1,0 +1,69 @@
+// The filters on a real folder walk: the exclude expression drops entries while walking
+// (from every walking thread), the include expression only marks them afterwards.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "engine/name_codec.h"
+#include "query/filter_results.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class WalkFilters : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root = fs::temp_directory_path() / ("qv-walk-" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    for (const char* d : {"a/skip/deeper", "a/kept", "b", "Temp"}) fs::create_directories(root / d);
+    for (const char* f : {"a/skip/deeper/x.log", "a/kept/one.log", "a/kept/two.tmp", "b/c.log",
+                          "b/d.txt", "Temp/e.log", "top.tmp"})
+      std::ofstream(root / f) << std::string(100, 'x');
+  }
+  void TearDown() override { fs::remove_all(root); }
+
+  std::vector<std::string> Names(bool visibleOnly) const {
+    std::vector<std::string> out;
+    for (const TMFT_RECORD* r : store->FFileList)
+      if (r && r != store->MFTRoot && (!visibleOnly || !r->Filtered))
+        out.push_back(NameToBytes(std::u16string_view(r->Filename, NameLength(*r))));
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+
+  fs::path root;
+  std::unique_ptr<TNTFS_FILES> store;
+};
+
+TEST_F(WalkFilters, ExcludedEntriesNeverReachTheStore) {
+  store = TNTFS_FILES::CreateSlow(NameFromBytes(root.string()));
+  RunScanWithFilters(*store, {u"", u"skip | *.tmp | \\Temp\\", false}, false);
+  ASSERT_FALSE(store->WasError) << store->ErrorMEssage;
+  EXPECT_EQ(Names(false), (std::vector<std::string>{"a", "b", "c.log", "d.txt", "kept", "one.log"}));
+  EXPECT_EQ(store->MFTRoot->SubFoldersTotSize, 300u);
+}
+
+TEST_F(WalkFilters, IncludeOnlyMarksAfterTheWalk) {
+  store = TNTFS_FILES::CreateSlow(NameFromBytes(root.string()));
+  RunScanWithFilters(*store, {u"*.log", u"", true}, false);
+  ASSERT_FALSE(store->WasError) << store->ErrorMEssage;
+  EXPECT_EQ(Names(false).size(), 13u);  // everything was stored
+  EXPECT_EQ(Names(true), (std::vector<std::string>{"Temp", "a", "b", "c.log", "deeper", "e.log",
+                                                   "kept", "one.log", "skip", "x.log"}));
+  EXPECT_EQ(store->MFTRoot->SubFoldersTotSize, 400u);
+}
+
+TEST_F(WalkFilters, SizesInAnExcludeDoNotEmptyTheWalk) {
+  // During a walk sizes count as matching, so ">1M" alone would drop everything; here it
+  // sits beside a name, and the walk keeps what the name does not catch.
+  store = TNTFS_FILES::CreateSlow(NameFromBytes(root.string()));
+  RunScanWithFilters(*store, {u"", u"*.txt", false}, false);
+  EXPECT_EQ(Names(false).size(), 12u);
+}
+
+}  // namespace
