@@ -19,6 +19,7 @@
 #include "engine/mft_dump_command.h"
 #include "engine/name_codec.h"
 #include "engine/ntfs_files.h"
+#include "query/walk_exclusion_filter.h"
 #include "platform/mount_table.h"
 #include "platform/ntfs_volume.h"
 
@@ -108,6 +109,7 @@ int main(int argc, char** argv) {
       store = TNTFS_FILES::CreateSlow(NameFromBytes(source));
       store->ForceFindFirstScan = findFirst;
       store->SlowScanProcessors = processors;
+      store->ExclusionParser = &ParseWalkExclusion;
     } else if (LooksLikeNtfsVolume(source, offset)) {
       store = std::make_unique<TNTFS_FILES>(VolumeSource, NameFromBytes(source), singleRecord, offset);
     } else {

@@ -409,11 +409,16 @@ TSlowScanThread* TSlowScan::GetSlowScanThreadLocked(const TWalkJob& job) {
       return t.get();
     }
   }
-  if (static_cast<int>(FStore.SlowScanThreads.size()) >= FPoolLimit) return nullptr;
+  auto& pool = FStore.SlowScanThreads;
+  if (static_cast<int>(pool.size()) >= FPoolLimit) return nullptr;
+  // Whatever can fail comes first, so that a failure leaves the counts as they were.
+  // The new worker cannot finish its folder before this lock is released.
+  pool.reserve(pool.size() + 1);
+  TRecordAllocator& alloc = FStore.NewWalkAllocator();
+  pool.emplace_back(new TSlowScanThread(*this, alloc, job));
   FBusy.fetch_add(1);
-  FStore.SlowScanThreads.emplace_back(new TSlowScanThread(*this, FStore.NewWalkAllocator(), job));
-  if (static_cast<int>(FStore.SlowScanThreads.size()) >= FPoolLimit) FPoolRoom.store(false);
-  return FStore.SlowScanThreads.back().get();
+  if (static_cast<int>(pool.size()) >= FPoolLimit) FPoolRoom.store(false);
+  return pool.back().get();
 }
 
 void TSlowScan::GoIdle(TWalker& w) {

@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# Folder walk benchmark: qvscan against du, find, gdu and ncdu on the same generated tree,
+# warm cache, median of several runs, all tools interleaved in each round so that a busy
+# machine slows them alike. Also checks qvscan's totals against an independent walk and
+# prints peak memory per entry.
+#
+#   bench/walk_bench.sh [TREE] [RUNS]
+#
+# TREE defaults to /work/bench-data/walk-1m and is generated (about 1,000,000 files, a
+# few minutes) when missing; RUNS defaults to 5. BUILD names the build folder (default
+# build). gdu and ncdu are installed from Debian when missing and running as root;
+# otherwise they are left out.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+tree=${1:-/work/bench-data/walk-1m}
+runs=${2:-5}
+build=${BUILD:-build}
+
+cmake --build "$build" --target qvscan make_walk_tree >/dev/null
+qvscan="$build/bench/qvscan"
+
+if [ ! -e "$tree.done" ]; then
+  [ -e "$tree" ] && { echo "walk_bench: $tree is incomplete; remove it first" >&2; exit 1; }
+  mkdir -p "$(dirname "$tree")"
+  echo "generating $tree ..."
+  "$build/bench/make_walk_tree" "$tree" 1000000
+  touch "$tree.done"
+fi
+
+for tool in gdu ncdu; do
+  if ! command -v "$tool" >/dev/null && [ "$(id -u)" -eq 0 ]; then
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$tool" >/dev/null 2>&1 || true
+  fi
+done
+
+names=(qvscan "du -s" "find -printf" "gdu -n -p -s" "ncdu -o -x")
+cmds=(
+  "$qvscan $tree"
+  "du -s $tree"
+  "find $tree -printf %s\\n"
+  "gdu -n -p -s $tree"
+  "ncdu -0 -o /dev/null -x $tree"
+)
+available=()
+for i in "${!names[@]}"; do
+  first=${cmds[$i]%% *}
+  if command -v "$first" >/dev/null; then available+=("$i"); else echo "(${names[$i]} not installed: left out)"; fi
+done
+
+# Warm the cache: every inode and folder of the tree read at least twice.
+find "$tree" -printf '%s\n' >/dev/null
+du -s "$tree" >/dev/null
+
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+for ((r = 1; r <= runs; r++)); do
+  for i in "${available[@]}"; do
+    # %e wall seconds, %M peak resident KiB
+    /usr/bin/time -f "%e %M" -o "$tmp/t" ${cmds[$i]} >"$tmp/out" 2>/dev/null || true
+    cat "$tmp/t" >>"$tmp/times.$i"
+    [ "$i" -eq 0 ] && cp "$tmp/out" "$tmp/qvscan.out"
+  done
+done
+
+median() { sort -g | awk '{a[NR]=$1} END {print (NR%2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'; }
+
+entries=$(sed -n 's/.*entries=\([0-9]*\).*/\1/p' "$tmp/qvscan.out")
+find_median=$(awk '{print $1}' "$tmp/times.2" 2>/dev/null | median)
+echo
+echo "tree: $tree, $entries entries, $(nproc) processors, median of $runs warm runs"
+printf '%-14s %9s %9s %12s %10s\n' tool seconds vs-find "peak KiB" "B/entry"
+for i in "${available[@]}"; do
+  sec=$(awk '{print $1}' "$tmp/times.$i" | median)
+  kib=$(awk '{print $2}' "$tmp/times.$i" | median)
+  printf '%-14s %9.3f %8.2fx %12d %10.0f\n' "${names[$i]}" "$sec" \
+    "$(awk -v f="$find_median" -v s="$sec" 'BEGIN {print (s > 0) ? f / s : 0}')" "$kib" \
+    "$(awk -v k="$kib" -v n="$entries" 'BEGIN {print k * 1024 / n}')"
+done
+
+# Totals of an independent walk: sizes of every non-folder name, allocation once per inode.
+read -r size alloc < <(find "$tree" -mindepth 1 ! -type d -printf '%s %b %D:%i\n' |
+  awk '{s += $1; if (!seen[$3]++) a += $2 * 512} END {printf "%d %d\n", s, a}')
+qsize=$(sed -n 's/.*size=\([0-9]*\).*/\1/p' "$tmp/qvscan.out")
+qalloc=$(sed -n 's/.*alloc=\([0-9]*\).*/\1/p' "$tmp/qvscan.out")
+echo
+echo "qvscan:      size=$qsize alloc=$qalloc ($(sed -n 's/.*\(seconds=[0-9.]*\).*/\1/p' "$tmp/qvscan.out") inside)"
+echo "independent: size=$size alloc=$alloc"
+if [ "$qsize" = "$size" ] && [ "$qalloc" = "$alloc" ]; then echo "totals: equal"; else echo "totals: DIFFERENT"; fi
