@@ -2,7 +2,9 @@
 // synthetic records (default 1,000,000; names of ~20 characters in a folder tree of
 // fan-out 4 and depth up to 9, so full paths run to ~200 characters), then runs
 // FilterResults and CalculateDirSizes on it. Prints records per second, on one thread
-// unless stated.
+// unless stated: per_core_s counts the matching threads' CPU time, per_wall_s the clock.
+#include <time.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +23,14 @@ namespace {
 
 double Seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+// CPU time of the calling thread: on a shared, busy machine the wall clock also counts
+// the time other processes had the core, which says nothing about this code.
+double ThreadCpuSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + ts.tv_nsec / 1e9;
 }
 
 const char16_t* const kStems[] = {u"report", u"IMG_", u"invoice", u"notes", u"backup",
@@ -94,18 +104,23 @@ void MatchBench(const TNTFS_FILES& store, const char* label, const char16_t* tex
   MatchRange(store, f, wholePath, 0, std::min<size_t>(n, 10000));  // warm up
   auto t0 = std::chrono::steady_clock::now();
   std::vector<size_t> hits(static_cast<size_t>(threads));
+  std::vector<double> cpu(static_cast<size_t>(threads));
   std::vector<std::thread> pool;
   for (int t = 0; t < threads; ++t)
     pool.emplace_back([&, t] {
+      const double c0 = ThreadCpuSeconds();
       hits[static_cast<size_t>(t)] = MatchRange(store, f, wholePath, n * static_cast<size_t>(t) / threads,
                                                 n * static_cast<size_t>(t + 1) / threads);
+      cpu[static_cast<size_t>(t)] = ThreadCpuSeconds() - c0;
     });
   for (auto& th : pool) th.join();
-  const double s = Seconds(t0);
+  const double wall = Seconds(t0);
   size_t total = 0;
-  for (size_t h : hits) total += h;
-  std::printf("%-34s %-28s threads=%d whole_path=%d matched=%zu records_per_s=%.0f\n", label,
-              NameToBytes(text).c_str(), threads, wholePath ? 1 : 0, total, static_cast<double>(n) / s);
+  double cpuTotal = 0;
+  for (int t = 0; t < threads; ++t) total += hits[static_cast<size_t>(t)], cpuTotal += cpu[static_cast<size_t>(t)];
+  std::printf("%-34s %-32s threads=%d whole_path=%d matched=%-7zu per_core_s=%-10.0f per_wall_s=%.0f\n",
+              label, NameToBytes(text).c_str(), threads, wholePath ? 1 : 0, total,
+              static_cast<double>(n) / cpuTotal, static_cast<double>(n) / wall);
   FreeFilters(f);
 }
 
@@ -130,17 +145,17 @@ int main(int argc, char** argv) {
   MatchBench(store, "date", u">=TODAY-3", false);
   MatchBench(store, "date-time (local time per record)", u">NOW-2h", false);
 
-  t0 = std::chrono::steady_clock::now();
+  double c0 = ThreadCpuSeconds();
   FilterResults(store, u"*.log | *.tmp >1M", u"\\kernel_", true, false, false);
-  const double filterSeconds = Seconds(t0);
-  t0 = std::chrono::steady_clock::now();
+  const double filterSeconds = ThreadCpuSeconds() - c0;
+  c0 = ThreadCpuSeconds();
   store.CalculateDirSizes(true, false, true, false, false);
-  const double totalsSeconds = Seconds(t0);
+  const double totalsSeconds = ThreadCpuSeconds() - c0;
   size_t visible = 0;
   for (PMFT_RECORD r : store.FFileList) visible += !r->Filtered;
-  std::printf("FilterResults('*.log | *.tmp >1M', exclude '\\kernel_') visible=%zu records_per_s=%.0f\n",
+  std::printf("FilterResults('*.log | *.tmp >1M', exclude '\\kernel_') visible=%zu per_core_s=%.0f\n",
               visible, static_cast<double>(n) / filterSeconds);
-  std::printf("CalculateDirSizes after filtering records_per_s=%.0f\n", static_cast<double>(n) / totalsSeconds);
-  std::printf("FilterResults + CalculateDirSizes records_per_s=%.0f\n",
+  std::printf("CalculateDirSizes after filtering per_core_s=%.0f\n", static_cast<double>(n) / totalsSeconds);
+  std::printf("FilterResults + CalculateDirSizes per_core_s=%.0f\n",
               static_cast<double>(n) / (filterSeconds + totalsSeconds));
 }
