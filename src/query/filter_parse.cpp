@@ -413,43 +413,45 @@ void FreeFilters(TFilters_AND& filters) {
   filters.clear();
 }
 
-namespace {
-
-// Where the alternative at the start of `term` ends. A regular expression /.../ may hold
-// bars of its own ((jpg|png)), so an alternative starting with / runs to the first "/|"
-// or, when the term ends with /, to the end of the term.
-size_t AlternativeEnd(View term) {
-  if (term.size() >= 2 && term[0] == u'/') {
-    bool inQuotes = false;
-    for (size_t i = 1; i + 1 < term.size(); ++i) {
-      if (term[i] == u'"') inQuotes = !inQuotes;
-      else if (!inQuotes && term[i] == u'/' && term[i + 1] == u'|') return i + 1;
-    }
-    if (term.back() == u'/') return View::npos;
-  }
-  return PosOutsideQuotes(u'|', term);
-}
-
-}  // namespace
-
 void ParseFilter(std::u16string_view text, TFilters_AND& filters, bool& wholePath) {
   FreeFilters(filters);
   const std::u16string compact = CompactOrBars(text);
-  View rest = compact;
-  while (!rest.empty()) {
-    const size_t space = PosOutsideQuotes(u' ', rest);
-    View term = Trim(rest.substr(0, space));
-    rest = space == View::npos ? View() : rest.substr(space + 1);
+  const View all = compact;
+  // A regular expression /.../ may hold bars of its own ((jpg|png)), so an alternative
+  // that starts with / runs to the next "/|" or, when its term ends with /, to the end of
+  // the term. The next "/|" is looked up once and reused until it is passed, so that no
+  // input makes parsing quadratic.
+  size_t slashBar = all.find(u"/|");
+  size_t pos = 0;
+  while (pos < all.size()) {
+    const size_t space = PosOutsideQuotes(u' ', all, pos);
+    const size_t termEnd = space == View::npos ? all.size() : space;
+    View term = Trim(all.substr(pos, termEnd - pos));
+    size_t at = pos + static_cast<size_t>(term.data() - (all.data() + pos));  // where term starts
+    pos = termEnd + 1;
     if (term == u"*.*") term = u"*";
     if (term.empty()) continue;
 
     TFilters_OR group;
     while (true) {
-      while (!term.empty() && term.front() == u' ') term.remove_prefix(1);
+      while (!term.empty() && term.front() == u' ') term.remove_prefix(1), ++at;
       if (term.empty()) break;
-      const size_t bar = AlternativeEnd(term);
+      size_t bar = View::npos;
+      bool found = false;
+      if (term.size() >= 2 && term[0] == u'/') {
+        if (slashBar != View::npos && slashBar < at + 1) slashBar = all.find(u"/|", at + 1);
+        if (slashBar != View::npos && slashBar + 1 < at + term.size()) {
+          bar = slashBar + 1 - at;
+          found = true;
+        } else if (term.back() == u'/') {
+          found = true;  // the whole rest of the term
+        }
+      }
+      if (!found) bar = PosOutsideQuotes(u'|', term);
       const View alt = term.substr(0, bar);
-      term = bar == View::npos ? View() : term.substr(bar + 1);
+      const size_t consumed = bar == View::npos ? term.size() : bar + 1;
+      term.remove_prefix(consumed);
+      at += consumed;
       if (alt.empty()) continue;
       group.push_back(ParseAlternative(alt, wholePath));
     }
