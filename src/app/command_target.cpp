@@ -1,0 +1,69 @@
+#include "app/command_target.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "engine/name_codec.h"
+#include "platform/drive_mounts.h"
+
+namespace {
+
+std::string LowerExtension(const std::string& path) {
+  std::string ext = std::filesystem::path(path).extension().string();
+  for (char& c : ext)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  return ext;
+}
+
+std::string Normalised(const std::string& target) {
+  std::error_code ec;
+  std::string path = std::filesystem::absolute(target, ec).lexically_normal().string();
+  if (ec) path = target;
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+}  // namespace
+
+TCommandTarget ResolveCommandTarget(const std::string& target, const TSourceList& sources) {
+  TCommandTarget r;
+  if (target.empty()) return r;
+  struct stat st {};
+  if (::stat(target.c_str(), &st) != 0) return r;
+  r.Path = Normalised(target);
+
+  if (S_ISDIR(st.st_mode)) {
+    r.Kind = TTargetKind::Folder;
+    r.SourceIndex = sources.IndexOfDrive(NameFromBytes(r.Path));
+    if (r.SourceIndex >= 0) {
+      r.ScanKind = sources.Items[static_cast<size_t>(r.SourceIndex)].Kind;
+    } else {
+      r.ScanKind = DT_FOLDER;
+      r.SourceIndex = sources.IndexOfKind(DT_FOLDER);
+    }
+    return r;
+  }
+
+  const std::string ext = LowerExtension(r.Path);
+  if (S_ISREG(st.st_mode) && ext == ".mft") {
+    r.Kind = TTargetKind::MftFile;
+    r.ScanKind = DT_MFTFILE;
+  } else if (S_ISREG(st.st_mode) && (ext == ".csv" || ext == ".tsv")) {
+    r.Kind = TTargetKind::CsvFile;
+    r.ScanKind = DT_CSVFILE;
+  } else if ((S_ISREG(st.st_mode) || S_ISBLK(st.st_mode)) &&
+             (IsReadableNtfsDevice(r.Path) || (S_ISBLK(st.st_mode) && ::access(r.Path.c_str(), R_OK) != 0))) {
+    // A device we may not open is taken as meant all the same: the scan then says why it
+    // cannot be read, which tells more than "nothing to scan".
+    r.Kind = TTargetKind::NtfsVolume;
+    r.ScanKind = DT_NTFSDRIVE;
+    return r;  // no list entry stands for an image
+  } else {
+    r = {};
+    return r;
+  }
+  r.SourceIndex = sources.IndexOfKind(r.ScanKind);
+  return r;
+}
