@@ -108,7 +108,7 @@ bool TNTFS_FILES::DecodeFileRecord(uint8_t* buffer, TMFT_RECORD& rec, uint64_t r
                                    TLinkList& links, bool keepRuns, bool oos) {
   links.clear();
   rec = TMFT_RECORD{};
-  bool sizeSeen = false;
+  bool sizeSeen = false, hasAttributeList = false;
   const size_t recSize = FVolData.BytesPerFileRecordSegment;
   if (recSize < 48 || std::memcmp(buffer, "FILE", 4) != 0) return false;
 
@@ -238,11 +238,19 @@ bool TNTFS_FILES::DecodeFileRecord(uint8_t* buffer, TMFT_RECORD& rec, uint64_t r
         if (rec.Filename == nullptr) SetRecordName(&rec, name);
         if (rec.ParentRec == 0) rec.ParentRec = p;
       }
-    } else if (type == ATTR_ATTRIBUTE_LIST && valueFits && valueLen != 0) {
-      ParseAttributeList(rec, buffer, pos + valueOfs, valueLen);
+    } else if (type == ATTR_ATTRIBUTE_LIST) {
+      hasAttributeList = true;
+      if (valueFits && valueLen != 0) ParseAttributeList(rec, buffer, pos + valueOfs, valueLen);
     }
     pos = attrEnd;
   }
+
+  // The table's own record always sits in the root folder. Spread over extension
+  // records, it may keep its name in one of them (ntfs-3g does so); it still belongs in
+  // the root, and that extension record names it later. Without this the nameless base
+  // record would be dropped as a reserved one, and the table's size lost with it.
+  if (recno == 0 && rec.BaseFileRec == 0 && rec.ParentRec == 0 && hasAttributeList)
+    rec.ParentRec = ROOT_RECNO;
 
   if (rec.BaseFileRec != 0) {
     rec.IndexMe = true;

@@ -110,7 +110,12 @@ bool TNTFS_FILES::AddRecord(PMFT_RECORD rec, uint64_t recno, bool islink, bool& 
   }
   const bool isNew = e == nullptr;
   if (isNew) {
-    if (extension && rec->RecNo > key && !islink) return false;  // clusters already merged
+    // Once the base record has been read, an extension record's clusters were added to
+    // the base entry while decoding, and its names come as link temporaries. This holds
+    // for one numbered above its base and for one parked until after the main pass: an
+    // entry of its own would list its first name twice and count the file's clusters
+    // twice.
+    if (extension && !islink && (rec->RecNo > key || FileEntry(key))) return false;
     e = NewRecord();
     CopyRecord(*rec, *e);
     if (e->IndexMe) FIndexFileList.emplace(e->RecNo, e);
@@ -215,9 +220,18 @@ void TNTFS_FILES::RemoveOrphans() {
   std::vector<bool> drop(FFileList.size(), false);
   for (size_t i = 0; i < FFileList.size(); ++i) {
     PMFT_RECORD r = FFileList[i];
+    if (!r || r == root) continue;
     // Going up to the parent is the first step: an entry 256 levels below the root
-    // reaches it in 256 steps, one at 257 levels does not.
-    if (r && r != root) drop[i] = !root || stepsToRoot(r) > 256;
+    // reaches it in 256 steps, one at 257 levels does not. Files are never anybody's
+    // parent, so only folders' depths are looked up and remembered.
+    int steps;
+    if (r->IsFolder() || !r->Filename)
+      steps = stepsToRoot(r);
+    else if (!root || !r->ParentMFTRec)
+      steps = kNever;
+    else
+      steps = r->ParentMFTRec == root ? 1 : stepsToRoot(r->ParentMFTRec) + 1;
+    drop[i] = !root || steps > 256;
   }
   for (size_t i = FFileList.size(); i-- > 0;) {
     if (!drop[i]) continue;

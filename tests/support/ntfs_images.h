@@ -99,6 +99,9 @@ inline TListing FlsListing(const std::string& image, uint64_t sectorOffset = 0) 
     if (tab == std::string::npos) continue;
     const std::string head = line.substr(0, tab);
     if (head.find('*') != std::string::npos) continue;  // deleted
+    // An extension record that carries a name, listed as if it were a file ("-/r 16:"
+    // for the $MFT's name that ntfs-3g moved out of record 0); its file has its own line.
+    if (head.rfind("-/", 0) == 0) continue;
     std::vector<std::string> f;
     std::istringstream fields(line.substr(tab + 1));
     for (std::string x; std::getline(fields, x, '\t');) f.push_back(x);

@@ -1,0 +1,289 @@
+// How decoding and merging treat the awkward parts of real tables: hard links, short
+// names, extension records (also before their base record), children before their
+// folders, the root's name, and the sizes of resident, sparse, compressed and
+// multi-stream files. The tables are the fixture images' own, extracted by sleuthkit;
+// where a case needs records in another order, real records are moved to free slots.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "support/mft_tables.h"
+
+using namespace mft_tables;
+
+namespace {
+
+class MftDecodeEdges : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(ntfs_images::HaveTool("icat")) << "sleuthkit is missing: run scripts/install-deps.sh";
+    features = FixtureTable("ntfs", "features.img");
+    ASSERT_GT(features.Count(), 3000u);
+    ASSERT_EQ(features.ClusterSize, 4096u);
+  }
+
+  static std::unique_ptr<TNTFS_FILES> Decode(const TTable& t, const std::function<void()>& afterMainPass = {},
+                                             TNTFS_FILES* into = nullptr) {
+    auto store = std::make_unique<TNTFS_FILES>(u"/vol", false);
+    TNTFS_FILES& s = into ? *into : *store;
+    s.FRootName = u"/vol";
+    FeedTable(s, t, afterMainPass);
+    s.CalculateDirSizes(true, false, false, false, false);
+    return store;
+  }
+
+  static uint64_t RecNoOf(const TNTFS_FILES& store, const std::string& path) {
+    const TMFT_RECORD* r = Find(store, path);
+    EXPECT_NE(r, nullptr) << path;
+    return r ? r->RecNo : 0;
+  }
+
+  // Moves record `from` to the free slot `to`: the slot gets the bytes, `from` is left
+  // as a record not in use.
+  static void MoveRecord(TTable& t, uint64_t from, uint64_t to) {
+    ASSERT_FALSE(t.InUse(to)) << to;
+    std::memcpy(t.Record(to), t.Record(from), t.RecordSize);
+    Put32(t.Record(to) + 44, static_cast<uint32_t>(to));  // the record's own number
+    Put16(t.Record(from) + 22, 0);
+  }
+
+  TTable features;
+};
+
+}  // namespace
+
+TEST_F(MftDecodeEdges, HardLinksShareSizesAndOnlyOneNameCountsTheClusters) {
+  auto store = Decode(features);
+  struct Case {
+    std::vector<std::string> names;
+    uint64_t size, alloc;
+  } cases[] = {
+      // One file, four names in three folders.
+      {{"links-a/shared.bin", "links-a/same-folder-link.bin", "links-b/shared-link.bin", "links-c/deeper/also.bin"},
+       10000, 3 * 4096},
+      // Thirty-one names, most of them in extension records, in two folders.
+      {{"manylinks/target.bin", "manylinks/a-rather-long-hard-link-name-number-01.bin",
+        "links-b/a-rather-long-hard-link-name-number-00.bin", "links-b/a-rather-long-hard-link-name-number-27.bin"},
+       6000, 2 * 4096},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.names[0]);
+    const uint64_t recno = RecNoOf(*store, c.names[0]);
+    for (const std::string& n : c.names) {
+      const TMFT_RECORD* r = Find(*store, n);
+      ASSERT_NE(r, nullptr) << n;
+      EXPECT_EQ(r->RecNo, recno) << n;
+      EXPECT_EQ(r->FileSize, c.size) << n;
+      EXPECT_EQ(r->AllocSize, c.alloc) << n;
+    }
+    int names = 0, counted = 0;
+    for (const TStoreName& n : StoreNames(*store))
+      if (n.Rec->RecNo == recno) ++names, counted += !n.Rec->DoNotCountFlag;
+    EXPECT_EQ(counted, 1);
+    EXPECT_EQ(names, c.names[0] == "manylinks/target.bin" ? 31 : 4);
+  }
+  // Folder totals: every name adds its size, the clusters are added once.
+  const TMFT_RECORD* a = Find(*store, "links-a");
+  EXPECT_EQ(a->ThisFolderNumFiles, 2);
+  EXPECT_EQ(a->ThisFolderTotSize, 20000u);
+  uint64_t alloc = 0;
+  for (const char* f : {"links-a", "links-c/deeper"}) alloc += Find(*store, f)->ThisFolderTotSizeAlloc;
+  const TMFT_RECORD* inB = Find(*store, "links-b/shared-link.bin");
+  alloc += inB->DoNotCountFlag ? 0 : inB->AllocSize;
+  EXPECT_EQ(alloc, 3u * 4096);
+}
+
+TEST_F(MftDecodeEdges, ShortNameAttributeGivesNoEntryOfItsOwn) {
+  auto store = Decode(features);
+  // The records really carry a separate DOS-namespace name.
+  const uint64_t recno = RecNoOf(*store, "short/LongFileNameExample.txt");
+  int dosNames = 0;
+  for (const TAttr& a : Attributes(features.Record(recno), features.RecordSize))
+    if (a.Type == 0x30) dosNames += features.Record(recno)[a.Pos + Get16(features.Record(recno) + a.Pos + 20) + 65] == 2;
+  EXPECT_EQ(dosNames, 1);
+
+  const TMFT_RECORD* folder = Find(*store, "short");
+  ASSERT_NE(folder, nullptr);
+  std::vector<std::string> children;
+  for (const TMFT_RECORD* c : folder->Children) children.push_back(NameToBytes(std::u16string(c->Filename, NameLength(*c))));
+  std::sort(children.begin(), children.end());
+  EXPECT_EQ(children, (std::vector<std::string>{"Another Long Name.dat", "LongFileNameExample.txt"}));
+  EXPECT_EQ(Find(*store, "short/LONGFI~1.TXT"), nullptr);
+  EXPECT_EQ(Find(*store, "short/ANOTHE~1.DAT"), nullptr);
+}
+
+TEST_F(MftDecodeEdges, ClustersInExtensionRecordsCount) {
+  TTable fragmented = FixtureTable("ntfs", "fragmented.img");
+  ASSERT_EQ(fragmented.ClusterSize, 1024u);
+  struct Case {
+    TTable* table;
+    const char* path;
+    uint64_t size, alloc;
+  } cases[] = {
+      {&fragmented, "frag/fragmented.bin", 200 * 1024, 200 * 1024},  // ~200 runs
+      {&features, "sparse/holes.bin", 299 * 8192 + 4096, 300 * 4096},  // 300 runs and 299 holes
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    auto store = Decode(*c.table);
+    const TMFT_RECORD* r = Find(*store, c.path);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->FileSize, c.size);
+    EXPECT_EQ(r->AllocSize, c.alloc);
+    // Without its extension records the file holds fewer clusters: they did count.
+    TTable cut = *c.table;
+    const std::vector<uint64_t> ext = ExtensionRecords(cut, r->RecNo);
+    ASSERT_FALSE(ext.empty());
+    for (uint64_t e : ext) Put16(cut.Record(e) + 22, 0);
+    auto without = Decode(cut);
+    const TMFT_RECORD* w = Find(*without, c.path);
+    if (w) {
+      EXPECT_LT(w->AllocSize, c.alloc);
+    }
+  }
+}
+
+TEST_F(MftDecodeEdges, ExtensionRecordsBeforeTheirBaseAreParkedAndMerged) {
+  TTable fragmented = FixtureTable("ntfs", "fragmented.img");
+  struct Case {
+    TTable* table;
+    std::vector<const char*> files;  // whose extension records move below their base
+  } cases[] = {
+      {&features, {"manylinks/target.bin", "sparse/holes.bin"}},  // names; runs
+      {&fragmented, {"frag/fragmented.bin"}},                       // runs and the name
+  };
+  for (const Case& c : cases) {
+    auto clean = Decode(*c.table);
+    TTable moved = *c.table;
+    std::vector<uint64_t> slots = FreeSlots(moved, 27, 64);
+    size_t used = 0;
+    for (const char* f : c.files) {
+      const uint64_t base = RecNoOf(*clean, f);
+      for (uint64_t e : ExtensionRecords(moved, base)) {
+        ASSERT_LT(used, slots.size());
+        ASSERT_LT(slots[used], base);
+        MoveRecord(moved, e, slots[used++]);
+      }
+    }
+    ASSERT_GT(used, 0u);
+    size_t parked = 0;
+    TNTFS_FILES store(u"/vol", false);
+    Decode(moved, [&] { parked = store.FOOSFileList.size(); }, &store);
+    EXPECT_EQ(parked, used);
+    EXPECT_TRUE(store.FOOSFileList.empty());
+    EXPECT_EQ(ListingDiff(Listing(store), Listing(*clean)), "");
+  }
+}
+
+TEST_F(MftDecodeEdges, TableWhoseNameLivesInAnExtensionRecordKeepsItsSize) {
+  // ntfs-3g moved the $MFT's only name into extension record 16 of this table.
+  TTable t = FixtureTable("ntfs", "mft-fragmented.img");
+  ASSERT_GT(t.Count(), 16u);
+  ASSERT_EQ(FindAttr(t.Record(0), t.RecordSize, 0x30), std::string::npos);
+  ASSERT_EQ(Get64(t.Record(16) + 32) & RECNO_MASK, 0u);
+  auto store = Decode(t);
+  const TMFT_RECORD* m = Find(*store, "$MFT");
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(m->RecNo, 0u);
+  EXPECT_EQ(m->FileSize, t.Bytes.size());
+  EXPECT_GE(m->AllocSize, t.Bytes.size());
+  EXPECT_FALSE(m->DoNotCountFlag);
+  EXPECT_EQ(store->MFTRoot->RecNo, 5u);
+}
+
+TEST_F(MftDecodeEdges, ChildBeforeItsFolderGetsAPlaceholderThatBecomesTheFolder) {
+  auto clean = Decode(features);
+  TTable t = features;
+  // A file moved below its folder's number, and a folder moved past the table's end
+  // (a table may grow), so that its subfolder and that subfolder's file come first.
+  const uint64_t tiny = RecNoOf(*clean, "small/tiny.txt"), small = RecNoOf(*clean, "small");
+  const uint64_t slot = FreeSlots(t, 27, 64).at(0);
+  ASSERT_LT(slot, small);
+  MoveRecord(t, tiny, slot);
+  const uint64_t linksC = RecNoOf(*clean, "links-c"), deeper = RecNoOf(*clean, "links-c/deeper");
+  const uint64_t end = t.Count();
+  t.Bytes.resize(t.Bytes.size() + t.RecordSize);
+  MoveRecord(t, linksC, end);
+  uint8_t* d = t.Record(deeper);
+  const size_t fn = FindAttr(d, t.RecordSize, 0x30);
+  uint8_t* parentRef = d + fn + Get16(d + fn + 20);
+  Put64(parentRef, (Get64(parentRef) & ~RECNO_MASK) | end);
+
+  auto store = Decode(t);
+  TListing want = Listing(*clean);
+  want["small/tiny.txt"].RecNo = slot;
+  want["links-c"].RecNo = end;
+  EXPECT_EQ(ListingDiff(Listing(*store), want), "");
+  // The placeholders were completed in place: no nameless folder is left over, and the
+  // children point at the folders that now carry the names.
+  size_t folders = 0;
+  for (const TMFT_RECORD* r : store->FDirList)
+    if (r) {
+      ++folders;
+      EXPECT_NE(r->Filename, nullptr) << r->RecNo;
+    }
+  EXPECT_EQ(folders, std::count_if(clean->FDirList.begin(), clean->FDirList.end(), [](auto* r) { return r != nullptr; }));
+  EXPECT_EQ(Find(*store, "small/tiny.txt")->ParentMFTRec, store->DirEntry(small));
+  EXPECT_EQ(Find(*store, "links-c/deeper")->ParentMFTRec, store->DirEntry(end));
+}
+
+TEST_F(MftDecodeEdges, RootIsNamedAfterTheDriveUnlessARootNameIsGiven) {
+  struct Case {
+    std::u16string rootName;
+    char16_t driveLetter, delimiter;
+    std::u16string rootPath, filePath;
+  } cases[] = {
+      {u"", u'C', u'\\', u"C:\\", u"C:\\small\\tiny.txt"},
+      {u"", u'D', u'\\', u"D:\\", u"D:\\small\\tiny.txt"},
+      {u"/mnt/win", u'C', u'/', u"/mnt/win", u"/mnt/win/small/tiny.txt"},
+  };
+  for (const Case& c : cases) {
+    TNTFS_FILES store(u"x", false);
+    store.FDriveLetter = c.driveLetter;
+    store.FRootName = c.rootName;
+    store.SetPathDelimiter(c.delimiter);
+    FeedTable(store, features);
+    ASSERT_NE(store.MFTRoot, nullptr);
+    EXPECT_EQ(store.MFTRoot->RecNo, 5u);
+    EXPECT_EQ(store.GetFullPath(store.MFTRoot), c.rootPath);
+    const TMFT_RECORD* tiny = nullptr;
+    for (const TMFT_RECORD* r : store.FFileList)
+      if (r && r->Filename && std::u16string(r->Filename) == u"tiny.txt") tiny = r;
+    ASSERT_NE(tiny, nullptr);
+    EXPECT_EQ(store.GetFullPath(tiny), c.filePath);
+  }
+}
+
+TEST_F(MftDecodeEdges, SizesOfResidentSparseCompressedAndMultiStreamFiles) {
+  auto store = Decode(features);
+  constexpr uint64_t C = 4096;
+  struct Case {
+    const char* path;
+    uint64_t size, alloc;
+  } cases[] = {
+      {"small/tiny.txt", 10, 0},  // resident data occupies no cluster
+      {"small/resident-600.txt", 600, 0},
+      {"small/empty.txt", 0, 0},
+      {"small/nonresident-5000.txt", 5000, 2 * C},
+      {"streams/ads.txt", 5, 5 * C},  // resident data; a 20000-byte stream's clusters
+      {"streams/both-big.bin", 8192, 2 * C + 4 * C},  // data and a 12345-byte stream
+      {"sparse/sparse.bin", 5 * 1024 * 1024 + 3, C},  // one cluster after a 5 MiB hole
+      {"compressed/random.bin", 70000, 18 * C},  // compressed folder, nothing to gain
+  };
+  for (const Case& c : cases) {
+    const TMFT_RECORD* r = Find(*store, c.path);
+    ASSERT_NE(r, nullptr) << c.path;
+    EXPECT_EQ(r->FileSize, c.size) << c.path;
+    EXPECT_EQ(r->AllocSize, c.alloc) << c.path;
+  }
+  EXPECT_EQ(Find(*store, "small/tiny.txt")->HasFileSizeFlags, HFS_BOTH);
+  // A compressed file reports the clusters its compressed units occupy.
+  const TMFT_RECORD* text = Find(*store, "compressed/text.txt");
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->FileSize, 380000u);
+  EXPECT_GT(text->AllocSize, 0u);
+  EXPECT_LT(text->AllocSize, 380000u / 4);
+  EXPECT_EQ(text->AllocSize % C, 0u);
+  // Thousands of entries in one folder.
+  EXPECT_EQ(Find(*store, "many")->ThisFolderNumFiles, 3000);
+}
