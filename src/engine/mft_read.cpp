@@ -23,6 +23,7 @@ constexpr uint64_t kBlockRecords = 512;
 // wake-ups, which on a busy machine outweigh decoding a block.
 constexpr uint64_t kBlocksPerHandOver = 4;
 constexpr uint64_t kProgressEveryBlocks = 50;
+constexpr uint64_t kMaxHandOverBytes = 8 << 20;
 }  // namespace
 
 void TNTFS_FILES::ReportProgress(int percent, int64_t files, int64_t dirs) {
@@ -41,8 +42,11 @@ void TNTFS_FILES::ReadMFT() {
   const uint64_t sized = std::min(wanted, held);
   SetRecordLimit(sized);
 
-  std::vector<uint8_t> buffers[2] = {std::vector<uint8_t>(kBlocksPerHandOver * kBlockRecords * rs),
-                                     std::vector<uint8_t>(kBlocksPerHandOver * kBlockRecords * rs)};
+  // Buffers never hold more records than the source has, nor more than 8 MiB.
+  const uint64_t perHandOver =
+      std::max<uint64_t>(1, std::min({kBlocksPerHandOver * kBlockRecords, sized, kMaxHandOverBytes / rs}));
+  const uint64_t perBlock = std::min(kBlockRecords, perHandOver);
+  std::vector<uint8_t> buffers[2] = {std::vector<uint8_t>(perHandOver * rs), std::vector<uint8_t>(perHandOver * rs)};
   if (!dump && !FUseReadMFTFunction) {
     const auto first = FMFTExtentsAvailable ? RecordPosFromExtents(0) : RecordPosFromRuns(0);
     if (!first) FUseReadMFTFunction = true;
@@ -58,11 +62,12 @@ void TNTFS_FILES::ReadMFT() {
 
   // Reads one block starting at record `first` into `buf`: one positioned read of up to
   // 512 records that lie contiguously, or single records. Returns the records read.
-  auto readBlock = [&](uint64_t first, uint8_t* buf) -> uint64_t {
+  auto readBlock = [&](uint64_t first, uint8_t* buf, uint64_t room) -> uint64_t {
+    const uint64_t most = std::min(perBlock, room);
     uint64_t count = 0;
     if (dump) {
       const uint64_t available = held > first ? held - first : 0;
-      count = std::min({available, kBlockRecords, wanted - first});
+      count = std::min({available, most, wanted - first});
       if (count == 0 || FMFTFile->ReadAt(first * rs, buf, count * rs) != count * rs)
         throw std::runtime_error("Did not read correct number of bytes");
       return count;
@@ -73,13 +78,13 @@ void TNTFS_FILES::ReadMFT() {
       if (!pos) FUseReadMFTFunction = true;  // for the rest of the scan
     }
     if (pos && pos->Count > 0) {
-      count = std::min({pos->Count, kBlockRecords, wanted - first});
+      count = std::min({pos->Count, most, wanted - first});
       FVolume->ReadExact(pos->Position, buf, count * rs);
       return count;
     }
     // One record at a time: the whole rest of the table once a position was not found,
     // or just this record when it straddles two extents.
-    count = FUseReadMFTFunction ? std::min(kBlockRecords, wanted - first) : 1;
+    count = FUseReadMFTFunction ? std::min(most, wanted - first) : 1;
     for (uint64_t i = 0; i < count; ++i)
       if (!ReadMFTRecord(first + i, buf + i * rs, rs)) std::memset(buf + i * rs, 0, rs);
     return count;
@@ -95,8 +100,8 @@ void TNTFS_FILES::ReadMFT() {
       while (next < wanted) {
         uint8_t* buf = buffers[current].data();
         uint64_t count = 0;
-        for (uint64_t b = 0; b < kBlocksPerHandOver && next + count < wanted; ++b, ++blocks) {
-          count += readBlock(next + count, buf + count * rs);
+        for (uint64_t b = 0; b < kBlocksPerHandOver && count < perHandOver && next + count < wanted; ++b, ++blocks) {
+          count += readBlock(next + count, buf + count * rs, perHandOver - count);
           if (blocks % kProgressEveryBlocks == kProgressEveryBlocks - 1)
             ReportProgress(percentOf(next + count, worker.NumOutOfSequence()), worker.NumFiles(), worker.NumDirs());
         }
