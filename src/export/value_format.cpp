@@ -1,8 +1,8 @@
 #include "export/value_format.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <vector>
 
 #include "app/translate.h"
@@ -42,8 +42,11 @@ std::u16string GroupDigits(const std::u16string& digits, const TFormatSettings& 
 std::u16string FormatNumber(double value, int decimals, const TFormatSettings& fs) {
   decimals = std::clamp(decimals, 0, 20);
   if (!std::isfinite(value)) value = 0;
+  // to_chars, not printf: the window's toolkit switches the C library's numeric locale,
+  // and the separators are ours to place.
   char buf[512];
-  std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
+  const auto [end, ec] = std::to_chars(buf, buf + sizeof buf - 1, value, std::chars_format::fixed, decimals);
+  *(ec == std::errc() ? end : buf) = '\0';
   std::u16string text = Ascii(buf);
   const bool negative = !text.empty() && text[0] == u'-';
   if (negative) text.erase(0, 1);
