@@ -21,8 +21,21 @@ void TNTFS_FILES::ProcessMFTRecords(const std::u16string& FilterInclude,
     }
     return true;
   };
-  if (FMFTSource || (FSlowMode && (endsWith(u".csv") || endsWith(u".tsv")))) {
-    SetError("This kind of source cannot be scanned yet");
+  if (FMFTSource) {
+    try {
+      DoLoadFromMFTSource();
+    } catch (const std::exception& e) {
+      SetError(e.what());
+    }
+  } else if (FSlowMode && (endsWith(u".csv") || endsWith(u".tsv"))) {
+    WasCSVFile = true;
+    try {
+      int64_t line = 0;
+      if (!ImportCSVFile(FSource, CSVHasFilesFlag, line))
+        SetError("Failed to import CSV file (line " + std::to_string(line) + ")");
+    } catch (const std::exception& e) {
+      SetError(e.what());
+    }
   } else if (FSlowMode) {
     try {
       DoSlowMode(FilterInclude, FilterExclude, FilterFullPath);
