@@ -22,11 +22,7 @@ void TNTFS_FILES::ProcessMFTRecords(const std::u16string& FilterInclude,
     return true;
   };
   if (FMFTSource) {
-    try {
-      DoLoadFromMFTSource();
-    } catch (const std::exception& e) {
-      SetError(e.what());
-    }
+    SetError("This kind of source cannot be scanned yet");
   } else if (FSlowMode && (endsWith(u".csv") || endsWith(u".tsv"))) {
     WasCSVFile = true;
     try {
