@@ -68,6 +68,7 @@ entries=$(sed -n 's/.*entries=\([0-9]*\).*/\1/p' "$tmp/qvscan.out")
 find_median=$(awk '{print $1}' "$tmp/times.2" 2>/dev/null | median)
 echo
 echo "tree: $tree, $entries entries, $(nproc) processors, median of $runs warm runs"
+echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg) (figures are only comparable on an idle machine)"
 printf '%-14s %9s %9s %12s %10s\n' tool seconds vs-find "peak KiB" "B/entry"
 for i in "${available[@]}"; do
   sec=$(awk '{print $1}' "$tmp/times.$i" | median)
@@ -79,7 +80,7 @@ done
 
 # Totals of an independent walk: sizes of every non-folder name, allocation once per inode.
 read -r size alloc < <(find "$tree" -mindepth 1 ! -type d -printf '%s %b %D:%i\n' |
-  awk '{s += $1; if (!seen[$3]++) a += $2 * 512} END {printf "%d %d\n", s, a}')
+  awk '{s += $1; if (!seen[$3]++) a += $2 * 512} END {printf "%.0f %.0f\n", s, a}')
 qsize=$(sed -n 's/.*size=\([0-9]*\).*/\1/p' "$tmp/qvscan.out")
 qalloc=$(sed -n 's/.*alloc=\([0-9]*\).*/\1/p' "$tmp/qvscan.out")
 echo

@@ -128,7 +128,6 @@ class TSlowScan {
   // A worker for `job`: a parked one restarted, or a new one while the pool has room;
   // nil when every worker is busy and the pool is full. Under SlowScanCrit.
   TSlowScanThread* GetSlowScanThread(const TWalkJob& job);
-  TSlowScanThread* GetSlowScanThreadLocked(const TWalkJob& job);
   // Takes part in the walk until no thread has work left, then ends every worker.
   void WaitForSlowScanThreads(TWalker& self);
 
@@ -138,7 +137,8 @@ class TSlowScan {
   double totscore = 0;  // under SlowScanCrit
   int MaxThreads = 16;
 
-  // Called on the scanning thread: progress at most every `interval` ms.
+  // The store's OnProgress, from the scanning thread only, at most twice a second
+  // unless forced; never once the walk is being abandoned.
   void ReportProgress(bool force);
 
  private:
@@ -154,6 +154,7 @@ class TSlowScan {
   void PushSubfolders(TWalker& w, const TWalkJob& job, int fd);
   void OfferWork(TWalker& w);
   bool HandOff(const TWalkJob& job);
+  TSlowScanThread* GetSlowScanThreadLocked(const TWalkJob& job);
   void GoIdle(TWalker& w);
   bool IsMountBelowRoot(TWalker& w, const TMFT_RECORD& folder, const TEntryStat& st);
 
