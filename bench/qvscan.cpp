@@ -116,6 +116,9 @@ int main(int argc, char** argv) {
       store = std::make_unique<TNTFS_FILES>(DumpSource, NameFromBytes(source));
     }
     store->ProcessMFTRecords(u"", NameFromBytes(exclude), false);
+    // The scan alone, before the totals and the name order every source gets.
+    const double scanSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     store->CalculateDirSizes(true, false, false, false, false);
     int sortIndex = 1;
     TNTFS_FILES::SetNameSortIndex(store->MFTRoot, sortIndex);
@@ -126,11 +129,13 @@ int main(int argc, char** argv) {
     size_t entries = 0;
     for (const TMFT_RECORD* r : store->FFileList) entries += r != nullptr;
     const TMFT_RECORD* root = store->MFTRoot;
-    std::printf("entries=%zu folders=%d files=%d size=%llu alloc=%llu seconds=%.3f peak_rss_kb=%ld\n",
-                entries, root ? root->SubFoldersNumDirs : 0, root ? root->SubFoldersNumFiles : 0,
-                static_cast<unsigned long long>(root ? root->SubFoldersTotSize : 0),
-                static_cast<unsigned long long>(root ? root->SubFoldersTotSizeAlloc : 0), seconds,
-                PeakRssKb());
+    std::printf(
+        "entries=%zu folders=%d files=%d size=%llu alloc=%llu seconds=%.3f scan_seconds=%.3f "
+        "peak_rss_kb=%ld\n",
+        entries, root ? root->SubFoldersNumDirs : 0, root ? root->SubFoldersNumFiles : 0,
+        static_cast<unsigned long long>(root ? root->SubFoldersTotSize : 0),
+        static_cast<unsigned long long>(root ? root->SubFoldersTotSizeAlloc : 0), seconds,
+        scanSeconds, PeakRssKb());
     return store->WasError ? 1 : 0;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "qvscan: %s\n", e.what());

@@ -58,7 +58,10 @@ for ((r = 1; r <= runs; r++)); do
     # %e wall seconds, %M peak resident KiB
     /usr/bin/time -f "%e %M" -o "$tmp/t" ${cmds[$i]} >"$tmp/out" 2>/dev/null || true
     cat "$tmp/t" >>"$tmp/times.$i"
-    [ "$i" -eq 0 ] && cp "$tmp/out" "$tmp/qvscan.out"
+    if [ "$i" -eq 0 ]; then
+      cp "$tmp/out" "$tmp/qvscan.out"
+      sed -n 's/.* scan_seconds=\([0-9.]*\).*/\1/p' "$tmp/out" >>"$tmp/scan"
+    fi
   done
 done
 
@@ -78,12 +81,16 @@ for i in "${available[@]}"; do
     "$(awk -v k="$kib" -v n="$entries" 'BEGIN {print k * 1024 / n}')"
 done
 
+echo "(qvscan's walk alone, before totals and name order: median $(median <"$tmp/scan") s)"
+
 # Totals of an independent walk: sizes of every non-folder name, allocation once per inode.
 read -r size alloc < <(find "$tree" -mindepth 1 ! -type d -printf '%s %b %D:%i\n' |
   awk '{s += $1; if (!seen[$3]++) a += $2 * 512} END {printf "%.0f %.0f\n", s, a}')
 qsize=$(sed -n 's/.*size=\([0-9]*\).*/\1/p' "$tmp/qvscan.out")
 qalloc=$(sed -n 's/.*alloc=\([0-9]*\).*/\1/p' "$tmp/qvscan.out")
 echo
-echo "qvscan:      size=$qsize alloc=$qalloc ($(sed -n 's/.*\(seconds=[0-9.]*\).*/\1/p' "$tmp/qvscan.out") inside)"
+inside=$(sed -n 's/.* seconds=\([0-9.]*\).*/\1/p' "$tmp/qvscan.out")
+scan=$(sed -n 's/.* scan_seconds=\([0-9.]*\).*/\1/p' "$tmp/qvscan.out")
+echo "qvscan:      size=$qsize alloc=$qalloc (last run: ${inside}s from start to sorted tree, of which ${scan}s the walk itself)"
 echo "independent: size=$size alloc=$alloc"
 if [ "$qsize" = "$size" ] && [ "$qalloc" = "$alloc" ]; then echo "totals: equal"; else echo "totals: DIFFERENT"; fi
