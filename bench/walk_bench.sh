@@ -55,8 +55,8 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 for ((r = 1; r <= runs; r++)); do
   for i in "${available[@]}"; do
-    # %e wall seconds, %M peak resident KiB
-    /usr/bin/time -f "%e %M" -o "$tmp/t" ${cmds[$i]} >"$tmp/out" 2>/dev/null || true
+    # %e wall seconds, %M peak resident KiB, %U + %S processor seconds
+    /usr/bin/time -f "%e %M %U %S" -o "$tmp/t" ${cmds[$i]} >"$tmp/out" 2>/dev/null || true
     cat "$tmp/t" >>"$tmp/times.$i"
     if [ "$i" -eq 0 ]; then
       cp "$tmp/out" "$tmp/qvscan.out"
@@ -72,12 +72,13 @@ find_median=$(awk '{print $1}' "$tmp/times.2" 2>/dev/null | median)
 echo
 echo "tree: $tree, $entries entries, $(nproc) processors, median of $runs warm runs"
 echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg) (figures are only comparable on an idle machine)"
-printf '%-14s %9s %9s %12s %10s\n' tool seconds vs-find "peak KiB" "B/entry"
+printf '%-14s %9s %9s %9s %12s %10s\n' tool seconds vs-find cpu-s "peak KiB" "B/entry"
 for i in "${available[@]}"; do
   sec=$(awk '{print $1}' "$tmp/times.$i" | median)
   kib=$(awk '{print $2}' "$tmp/times.$i" | median)
-  printf '%-14s %9.3f %8.2fx %12d %10.0f\n' "${names[$i]}" "$sec" \
-    "$(awk -v f="$find_median" -v s="$sec" 'BEGIN {print (s > 0) ? f / s : 0}')" "$kib" \
+  cpu=$(awk '{print $3 + $4}' "$tmp/times.$i" | median)
+  printf '%-14s %9.3f %8.2fx %9.2f %12d %10.0f\n' "${names[$i]}" "$sec" \
+    "$(awk -v f="$find_median" -v s="$sec" 'BEGIN {print (s > 0) ? f / s : 0}')" "$cpu" "$kib" \
     "$(awk -v k="$kib" -v n="$entries" 'BEGIN {print k * 1024 / n}')"
 done
 
