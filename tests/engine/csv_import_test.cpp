@@ -366,3 +366,19 @@ TEST(CsvRows, SplitsFieldsAndCountsLines) {
     }
   }
 }
+
+// An unclosed quote must not swallow the rest of a big file into one row.
+TEST(CsvRows, RunawayRowsStopAtTheLimit) {
+  const std::string text = "\"" + std::string(TCsvRowReader::kMaxRowBytes + 10, 'x') +
+                           "\nstill a row\n\"ok\"\n";
+  TCsvRowReader reader(text, ',');
+  TCsvRow row;
+  ASSERT_TRUE(reader.Next(row));
+  EXPECT_TRUE(row.Malformed);
+  ASSERT_TRUE(reader.Next(row));
+  EXPECT_EQ(row.Fields, std::vector<std::string_view>{"still a row"});
+  EXPECT_EQ(row.Line, 2);
+  ASSERT_TRUE(reader.Next(row));
+  EXPECT_EQ(row.Fields, std::vector<std::string_view>{"ok"});
+  EXPECT_FALSE(reader.Next(row));
+}
