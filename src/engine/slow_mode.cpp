@@ -14,10 +14,6 @@
 
 namespace {
 
-TDateTime ToDateTime(const TFileTime& t) {
-  return 25569.0 + (static_cast<double>(t.Sec) + t.Nsec / 1e9) / 86400.0;
-}
-
 // The root keeps the name it was asked for, less a trailing delimiter ("/" stays "/").
 std::u16string RootName(const std::u16string& source) {
   std::u16string name = source;
@@ -81,9 +77,9 @@ void TNTFS_FILES::DoSlowMode(const TWalkExclusion* exclusion) {
   }
   TEntryStat st;
   if (StatOpenFolder(fd, st) == 0) {
-    root->ModifiedDate = ToDateTime(st.Mtime);
-    root->LastAccessDate = ToDateTime(st.Atime);
-    root->CreatedDate = ToDateTime(st.HasBtime ? st.Btime : st.Ctime);
+    root->ModifiedDate = UnixTimeToDateTime(st.Mtime);
+    root->LastAccessDate = UnixTimeToDateTime(st.Atime);
+    root->CreatedDate = UnixTimeToDateTime(st.HasBtime ? st.Btime : st.Ctime);
   }
   struct statvfs vfs;
   if (fstatvfs(fd, &vfs) == 0 && vfs.f_frsize > 0 && vfs.f_frsize <= UINT32_MAX)

@@ -24,10 +24,6 @@ int64_t NowMs() {
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-TDateTime ToDateTime(const TFileTime& t) {
-  return 25569.0 + (static_cast<double>(t.Sec) + t.Nsec / 1e9) / 86400.0;
-}
-
 // Most names are ASCII; those skip the general decoder and its allocation.
 void DecodeName(std::string_view bytes, std::u16string& out) {
   out.resize(bytes.size());
@@ -122,6 +118,7 @@ void TSlowScanThread::Execute() {
     } catch (...) {
       // The walk starts over without this attempt; make every thread stop soon.
       Walk.Fail(std::current_exception());
+      Walk.DiscardBatch(*this);
       for (TWalkJob& j : Jobs) Walk.DropJob(j);
       Jobs.clear();
     }
@@ -172,6 +169,7 @@ void TSlowScan::Run() {
     WaitForSlowScanThreads(*FScanWalker);
   } catch (...) {
     Fail(std::current_exception());
+    DiscardBatch(*FScanWalker);
     for (TWalkJob& j : FScanWalker->Jobs) DropJob(j);
     FScanWalker->Jobs.clear();
     // Every worker has to stop before anyone touches the store again. With the walk
@@ -279,9 +277,9 @@ void TSlowScan::MakeEntry(TWalker& w, const TWalkJob& job, std::string_view name
       r->FileSize = st->Size;
       r->AllocSize = st->Blocks * 512;
     }
-    r->ModifiedDate = ToDateTime(st->Mtime);
-    r->LastAccessDate = ToDateTime(st->Atime);
-    r->CreatedDate = ToDateTime(st->HasBtime ? st->Btime : st->Ctime);
+    r->ModifiedDate = UnixTimeToDateTime(st->Mtime);
+    r->LastAccessDate = UnixTimeToDateTime(st->Atime);
+    r->CreatedDate = UnixTimeToDateTime(st->HasBtime ? st->Btime : st->Ctime);
   }
 
   if (FExclusion && FExclusion->Excluded(*r)) {

@@ -44,6 +44,11 @@
 class TNTFS_FILES;
 class TSlowScan;
 
+// A time the file system gave (UTC, since 1970) as a record date (days since 1899-12-30).
+inline TDateTime UnixTimeToDateTime(const TFileTime& t) {
+  return 25569.0 + (static_cast<double>(t.Sec) + t.Nsec / 1e9) / 86400.0;
+}
+
 // An open folder that subfolders waiting to be opened refer to; closed with the last.
 struct TDirRef {
   int Fd;
