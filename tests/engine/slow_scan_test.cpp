@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -194,9 +195,23 @@ TEST(SlowScan, EveryEntryAndTotalAgreeWithAnIndependentWalk) {
     TScanOptions o;
     o.processors = c.processors;
     o.findFirst = c.findFirst;
+    std::vector<int> percents;
+    int64_t lastFiles = 0, lastFolders = 0;
+    o.progress = [&](int, int percent, int64_t files, int64_t folders) {
+      percents.push_back(percent);
+      lastFiles = files;
+      lastFolders = folders;
+    };
     auto store = Scan(t.Path(), o);
     EXPECT_FALSE(store->WasError) << store->ErrorMEssage;
     ExpectSameAsIndependentWalk(*store, t.Path());
+
+    // Progress climbs to 100 and ends with the counts of what was stored.
+    ASSERT_FALSE(percents.empty());
+    EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
+    EXPECT_EQ(percents.back(), 100);
+    EXPECT_EQ(lastFiles, store->MFTRoot->SubFoldersNumFiles);
+    EXPECT_EQ(lastFolders, store->MFTRoot->SubFoldersNumDirs);
 
     // Hard links: the allocation of the three names is carried by exactly one.
     int counted = 0;
