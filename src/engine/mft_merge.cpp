@@ -6,6 +6,7 @@
 // clusters once (further names carry DoNotCountFlag), and give every entry a parent:
 // a nameless placeholder stands in for a folder that has not been read yet and becomes
 // the real folder, in place, when its record arrives.
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -183,37 +184,36 @@ void TNTFS_FILES::FreeFreemeList() {
 }
 
 void TNTFS_FILES::RemoveOrphans() {
-  // Steps from each entry up to the root, each folder's found once and remembered by
-  // its FDirList slot, so the pass is linear however deep the tree. A chain that ends
-  // without the root, or runs in a circle (damaged volumes), never reaches it.
-  constexpr int16_t kUnknown = -1, kInProgress = -2, kNever = 30000;
+  // Steps from each entry up to the root, each folder's found once, so the pass is
+  // linear however deep the tree. A chain that ends without the root, or runs in a
+  // circle (damaged volumes), never reaches it. Every parent is in FDirList; while this
+  // runs, a folder's SortNameIndex (assigned only later, by SetNameSortIndex) remembers
+  // its steps + 1, or kUnknown / kInProgress, and is 0 again afterwards.
+  constexpr int32_t kUnknown = -1, kInProgress = -2, kNever = 1 << 20;
   PMFT_RECORD root = DirEntry(ROOT_RECNO);
-  std::vector<int16_t> depth(FDirList.size(), kUnknown);
-  auto slotOf = [&](const TMFT_RECORD* f) {
-    const int i = SearchDirRec(f->RecNo);
-    return i >= 0 && static_cast<size_t>(i) < FDirList.size() && FDirList[i] == f ? i : -1;
-  };
+  for (PMFT_RECORD f : FDirList)
+    if (f) f->SortNameIndex = kUnknown;
   std::vector<PMFT_RECORD> chain;
-  auto stepsToRoot = [&](PMFT_RECORD r) -> int {
+  auto stepsToRoot = [&](PMFT_RECORD r) -> int32_t {
     chain.clear();
-    int d = kNever;
+    int32_t d = kNever;
     for (PMFT_RECORD a = r;; a = a->ParentMFTRec) {
       if (a == root && root) {
         d = 0;
         break;
       }
-      if (!a || chain.size() > FDirList.size() + 1) break;
-      const int s = slotOf(a);
-      if (s >= 0 && depth[s] != kUnknown) {
-        if (depth[s] != kInProgress) d = depth[s];
+      if (!a || chain.size() > FFileList.size()) break;
+      if (a->SortNameIndex > 0) {
+        d = a->SortNameIndex - 1;
         break;
       }
-      if (s >= 0) depth[s] = kInProgress;
+      if (a->SortNameIndex == kInProgress) break;
+      if (a->SortNameIndex == kUnknown) a->SortNameIndex = kInProgress;
       chain.push_back(a);
     }
     for (size_t i = chain.size(); i-- > 0;) {
-      d = d >= kNever ? kNever : d + 1;
-      if (const int s = slotOf(chain[i]); s >= 0) depth[s] = static_cast<int16_t>(d);
+      d = std::min(d + 1, kNever);
+      if (chain[i]->SortNameIndex == kInProgress) chain[i]->SortNameIndex = d + 1;
     }
     return d;
   };
@@ -222,17 +222,11 @@ void TNTFS_FILES::RemoveOrphans() {
     PMFT_RECORD r = FFileList[i];
     if (!r || r == root) continue;
     // Going up to the parent is the first step: an entry 256 levels below the root
-    // reaches it in 256 steps, one at 257 levels does not. Files are never anybody's
-    // parent, so only folders' depths are looked up and remembered.
-    int steps;
-    if (r->IsFolder() || !r->Filename)
-      steps = stepsToRoot(r);
-    else if (!root || !r->ParentMFTRec)
-      steps = kNever;
-    else
-      steps = r->ParentMFTRec == root ? 1 : stepsToRoot(r->ParentMFTRec) + 1;
-    drop[i] = !root || steps > 256;
+    // reaches it in 256 steps, one at 257 levels does not.
+    drop[i] = !root || stepsToRoot(r) > 256;
   }
+  for (PMFT_RECORD f : FDirList)
+    if (f) f->SortNameIndex = 0;
   for (size_t i = FFileList.size(); i-- > 0;) {
     if (!drop[i]) continue;
     PMFT_RECORD r = FFileList[i];

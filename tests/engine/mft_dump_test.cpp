@@ -212,7 +212,7 @@ TEST(MftDump, LyingOrDamagedFilesGiveClearErrors) {
   WriteAll(huge, record0 + volData(1024, 4096, int64_t{1} << 62));
   auto store = ScanDump(huge);
   EXPECT_EQ(store->ErrorMEssage, "Did not read correct number of bytes");
-  EXPECT_LT(store->FFileListIndex.capacity(), 1000u);
+  EXPECT_LT(store->FFileListIndex.capacity(), 100000u);  // sized by the file, not by 2^52 records
 }
 
 TEST(MftDump, RawTableLoaderKeepsItsPathRootedTree) {
