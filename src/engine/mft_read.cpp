@@ -1,9 +1,10 @@
 // The MFT read: the whole table in large blocks, decoded while the next block is read.
 //
 // The reading thread (the caller of ProcessMFTRecords) positions and reads blocks of up
-// to 512 records into one of two buffers and hands each full buffer to the decoding
-// worker (TNTFS_ProcessThread), which is the only thread that changes the store during
-// the loop; a block never crosses an extent of the $MFT. Records whose position is
+// to 512 records, one positioned read each, up to four blocks into one of two buffers,
+// and hands each full buffer to the decoding worker (TNTFS_ProcessThread), which is the
+// only thread that changes the store during the loop; a block never crosses an extent
+// of the $MFT. Records whose position is
 // unknown are read one at a time through the volume layer, fixed up already. After the
 // loop, on the reading thread: the out-of-sequence extension records, orphan removal,
 // closing the source, and the root. A dump file is read the same way, from its start.

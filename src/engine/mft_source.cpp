@@ -6,8 +6,6 @@
 // runs of its extension records among the first 16) into FMFT, and the volume's
 // $UpCase table into FoldTable. Positions come from the extents when there are any,
 // else from FMFT's runs; where neither knows a record, it is read on its own.
-#include <unistd.h>
-
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
