@@ -160,7 +160,9 @@ bool TNTFS_FILES::DecodeFileRecord(uint8_t* buffer, TMFT_RECORD& rec, uint64_t r
     const bool valueFits = !nonResident && valueOfs <= len && valueLen <= len - valueOfs;
     const uint8_t* v = a + valueOfs;
 
-    if (type == ATTR_DATA && (nonResident || !named)) {
+    // A resident value that does not fit its attribute lies about its length too, and a
+    // 1 KiB record cannot hold a 4 GiB file: such data is skipped like any lying value.
+    if (type == ATTR_DATA && (nonResident || (!named && valueFits))) {
       if (nonResident) {
         if (len < 64) break;
         if (!named) {
@@ -250,7 +252,7 @@ bool TNTFS_FILES::DecodeFileRecord(uint8_t* buffer, TMFT_RECORD& rec, uint64_t r
   // the root, and that extension record names it later. Without this the nameless base
   // record would be dropped as a reserved one, and the table's size lost with it.
   if (recno == 0 && rec.BaseFileRec == 0 && rec.ParentRec == 0 && hasAttributeList)
-    rec.ParentRec = ROOT_RECNO;
+    rec.ParentRec = TrustedRecNo(ROOT_RECNO);
 
   if (rec.BaseFileRec != 0) {
     rec.IndexMe = true;
