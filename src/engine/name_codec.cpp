@@ -47,7 +47,12 @@ std::u16string NameFromBytes(std::string_view bytes) {
 
 std::string NameToBytes(std::u16string_view name) {
   std::string out;
-  out.reserve(name.size());
+  AppendNameBytes(out, name);
+  return out;
+}
+
+void AppendNameBytes(std::string& out, std::u16string_view name) {
+  out.reserve(out.size() + name.size());
   const size_t n = name.size();
   for (size_t i = 0; i < n; ++i) {
     uint32_t c = name[i];
@@ -74,5 +79,4 @@ std::string NameToBytes(std::u16string_view name) {
       out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
     }
   }
-  return out;
 }

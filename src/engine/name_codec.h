@@ -8,3 +8,5 @@
 
 std::u16string NameFromBytes(std::string_view bytes);
 std::string NameToBytes(std::u16string_view name);
+// NameToBytes appended to `out`, for writers of millions of names.
+void AppendNameBytes(std::string& out, std::u16string_view name);

@@ -4,7 +4,6 @@
 #include <time.h>
 
 #include <cmath>
-#include <cstdio>
 
 #include "engine/name_codec.h"
 
@@ -68,18 +67,39 @@ std::u16string ViewDateTimeText(TDateTime utc, const TFormatSettings& fs) {
   return Strftime(fs.ShortDateFormat, parts, fs) + u" " + Strftime(fs.LongTimeFormat, parts, fs);
 }
 
-std::u16string ExportDateTimeText(TDateTime value, const TFormatSettings& fs) {
+void AppendExportDateTime(std::string& out, TDateTime value, char dateSeparator, char timeSeparator) {
   int64_t day;
   int32_t second;
   SplitDateTime(value, day, second);
   if (day < kFirstDay || day > kLastDay) day = second = 0;
   int y, m, d;
   DecodeDate(static_cast<int32_t>(day), y, m, d);
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%04d%c%02d%c%02d %02d%c%02d%c%02d", y, '\x01', m, '\x01', d,
-                second / 3600, '\x02', second / 60 % 60, '\x02', second % 60);
+  const int parts[6] = {y, m, d, second / 3600, second / 60 % 60, second % 60};
+  char buf[19];
+  char* p = buf;
+  auto two = [&p](int v) {
+    *p++ = static_cast<char>('0' + v / 10);
+    *p++ = static_cast<char>('0' + v % 10);
+  };
+  two(parts[0] / 100);
+  two(parts[0] % 100);
+  *p++ = dateSeparator;
+  two(parts[1]);
+  *p++ = dateSeparator;
+  two(parts[2]);
+  *p++ = ' ';
+  two(parts[3]);
+  *p++ = timeSeparator;
+  two(parts[4]);
+  *p++ = timeSeparator;
+  two(parts[5]);
+  out.append(buf, sizeof buf);
+}
+
+std::u16string ExportDateTimeText(TDateTime value, const TFormatSettings& fs) {
+  std::string text;
+  AppendExportDateTime(text, value, '\x01', '\x02');
   std::u16string out;
-  for (const char* p = buf; *p; ++p)
-    out += *p == '\x01' ? fs.DateSeparator : *p == '\x02' ? fs.TimeSeparator : char16_t(*p);
+  for (char c : text) out += c == '\x01' ? fs.DateSeparator : c == '\x02' ? fs.TimeSeparator : char16_t(c);
   return out;
 }

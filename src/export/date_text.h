@@ -18,3 +18,6 @@ std::u16string ViewDateTimeText(TDateTime utc, const TFormatSettings& fs = UserF
 // value as given (the export decides whether it converts first). A value outside the
 // years 1 to 9999 is written as the zero date-time.
 std::u16string ExportDateTimeText(TDateTime value, const TFormatSettings& fs = UserFormatSettings());
+// The same text appended to `out` as UTF-8, for writers of millions of rows. The
+// separators are ASCII (the locale's are always one of "/-.:, ").
+void AppendExportDateTime(std::string& out, TDateTime value, char dateSeparator, char timeSeparator);

@@ -1,0 +1,140 @@
+// An export read back as a scan source must give the same tree: same names (whatever
+// bytes they hold), sizes, counts, hard-link marks and times, and exporting that again
+// must write the same file.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "export/export_fixture.h"
+#include "export/headless_exports.h"
+#include "support/temp_folder.h"
+
+using namespace export_fixture;
+
+namespace {
+
+std::tm StartTime() {
+  std::tm t{};
+  t.tm_year = 124;
+  t.tm_mday = 1;
+  return t;
+}
+
+// A store opened from a CSV/TSV file with its totals, as a scan makes it.
+std::unique_ptr<TNTFS_FILES> Import(const std::string& path) {
+  auto store = TNTFS_FILES::CreateSlow(NameFromBytes(path));
+  store->ProcessMFTRecords();
+  EXPECT_FALSE(store->WasError) << store->ErrorMEssage;
+  store->CalculateDirSizes(true, store->WasCSVFile, store->CSVHasFilesFlag, false, false);
+  return store;
+}
+
+// Exports `m` with the given settings into `file`; returns the file's bytes.
+std::string Export(TNTFS_FILES_ARRAY& m, const std::vector<TDiskSizeInfo>& ds, const std::string& file,
+                   TStartupSettings settings = {}) {
+  TResultTree tree;
+  tree.LoadTree(m);
+  tree.SetSort(TreeSortForSortBy(1));
+  settings.Export = file;
+  ExportCsvHeadless(settings, m, ds, tree, StartTime(), 1);
+  return ReadFile(file);
+}
+
+struct TEntry {
+  uint64_t Size, Alloc;
+  int32_t Files, Dirs;
+  uint32_t Attrib;
+  bool Folder, Link;
+  int64_t Second;  // modified time, whole seconds
+  bool operator==(const TEntry&) const = default;
+};
+
+std::map<std::string, TEntry> Listing(const TNTFS_FILES& s) {
+  std::map<std::string, TEntry> out;
+  for (const TMFT_RECORD* r : s.FFileList) {
+    if (!r) continue;
+    int64_t day;
+    int32_t second;
+    SplitDateTime(r->ModifiedDate, day, second);
+    out[NameToBytes(s.GetFullPath(r))] = {r->SubFoldersTotSize, r->SubFoldersTotSizeAlloc, r->SubFoldersNumFiles,
+                                          r->SubFoldersNumDirs, r->DOSAttrib, r->IsFolder(),
+                                          r->DoNotCountFlag, day * 86400 + second};
+  }
+  return out;
+}
+
+}  // namespace
+
+// The documented Windows file (backslash paths, C:\ root, capacity columns, CR LF, BOM)
+// imports as a drive and exports again byte for byte, also by way of a TSV file.
+TEST(CsvRoundTrip, WindowsExportComesBackByteForByte) {
+  ZoneGuard zone(kCentralEurope);
+  const std::string original = ReadFile(QV_SOURCE_DIR "/tests/fixtures/csv/windows_drive.csv");
+  TTempFolder out;
+  TNTFS_FILES_ARRAY m;
+  m.push_back(Import(QV_SOURCE_DIR "/tests/fixtures/csv/windows_drive.csv"));
+  EXPECT_EQ(Export(m, {m[0]->CSVDinfo}, out / "again.csv"), original);
+
+  Export(m, {m[0]->CSVDinfo}, out / "again.TSV");
+  TNTFS_FILES_ARRAY fromTsv;
+  fromTsv.push_back(Import(out / "again.TSV"));
+  EXPECT_TRUE(fromTsv[0]->CSVDinfo.hastotalandfreespace);  // the capacity label among tabs
+  EXPECT_EQ(Export(fromTsv, {fromTsv[0]->CSVDinfo}, out / "third.csv"), original);
+}
+
+// A real folder with the names Linux allows and Windows does not, hard links and times
+// on both sides of a daylight-saving change.
+TEST(CsvRoundTrip, FolderWalkWithAwkwardNames) {
+  ZoneGuard zone(kCentralEurope);
+  TTempFolder t;
+  t.Dir("sub");
+  t.Dir("sub/deeper \"quoted\"");
+  const std::vector<std::string> files = {
+      "quote\"d",     "line\nbreak.txt", "cr\rname",         "comma,name.csv", "tab\tname",
+      "bad\xff\xfe",  "README",          "dots...",          "trailing.",      ".hidden",
+      "back\\slash",  "r\xc3\xa9sum\xc3\xa9.txt", "sub/a.b.c",  "sub/deeper \"quoted\"/\"", "sub/end\"\"",
+  };
+  for (size_t i = 0; i < files.size(); ++i) t.File(files[i], 100 * i + 7, i % 3 == 0 ? 4096 : 0);
+  t.HardLink("sub/a.b.c", "sub/link to a.b.c");
+  // Winter and summer times; folders last, since adding files changes them.
+  for (size_t i = 0; i < files.size(); ++i) t.Times(files[i], 1700000000 + 86400 * 150 * int64_t(i % 2));
+  for (const char* d : {"sub/deeper \"quoted\"", "sub", "."}) t.Times(d, 1710000000);
+
+  TNTFS_FILES_ARRAY m;
+  m.push_back(TNTFS_FILES::CreateSlow(NameFromBytes(t.Path())));
+  m[0]->ProcessMFTRecords();
+  m[0]->CalculateDirSizes(true, false, false, false, false);
+  ASSERT_EQ(m[0]->MFTRoot->SubFoldersNumFiles, static_cast<int32_t>(files.size()) + 1);
+  TDiskSizeInfo capacity;
+  capacity.hastotalandfreespace = true;
+  capacity.totalspace = 123456789;
+  capacity.freespace = 12345;
+
+  TTempFolder out;
+  const std::string first = Export(m, {capacity}, out / "walk.csv");
+  TNTFS_FILES_ARRAY again;
+  again.push_back(Import(out / "walk.csv"));
+  EXPECT_EQ(NameToBytes(again[0]->GetFullPath(again[0]->MFTRoot)), t.Path());
+  EXPECT_TRUE(Listing(*again[0]) == Listing(*m[0]));
+  EXPECT_EQ(Export(again, {again[0]->CSVDinfo}, out / "again.csv"), first);
+}
+
+// Without file rows each folder keeps the totals and counts its own row gives.
+TEST(CsvRoundTrip, FoldersOnlyExportKeepsFolderTotals) {
+  ZoneGuard zone(kCentralEurope);
+  TSample sample;
+  TTempFolder out;
+  TStartupSettings foldersOnly;
+  foldersOnly.ExportFiles = false;
+  const std::string first = Export(sample.m, sample.ds, out / "folders.csv", foldersOnly);
+
+  TNTFS_FILES_ARRAY again;
+  again.push_back(Import(out / "folders.csv"));
+  EXPECT_FALSE(again[0]->CSVHasFilesFlag);
+  auto original = Listing(*sample.m[0]);
+  std::erase_if(original, [](const auto& e) { return !e.second.Folder; });
+  EXPECT_TRUE(Listing(*again[0]) == original);
+  EXPECT_EQ(again[0]->MFTRoot->SubFoldersTotSize, 9228u);
+  EXPECT_EQ(again[0]->MFTRoot->SubFoldersNumFiles, 7);
+  EXPECT_EQ(Export(again, {again[0]->CSVDinfo}, out / "again.csv", foldersOnly), first);
+}

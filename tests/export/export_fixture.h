@@ -1,0 +1,117 @@
+// Shared by the export tests: a small store with the cases the exports must get right
+// (hard links, names without extension, quotes, file groups), the tree over it, time
+// zones, reading files back and comparing with golden files.
+// Set QV_UPDATE_GOLDEN=1 to write the golden files instead of comparing.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <time.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/name_codec.h"
+#include "engine/ntfs_files.h"
+#include "platform/local_time.h"
+#include "support/store_builder.h"
+#include "tree/result_tree.h"
+
+namespace export_fixture {
+
+// Sets TZ for one test and puts the previous zone back afterwards.
+class ZoneGuard {
+ public:
+  explicit ZoneGuard(const char* tz) {
+    if (const char* old = std::getenv("TZ")) FOld = old, FHad = true;
+    setenv("TZ", tz, 1);
+    tzset();
+  }
+  ~ZoneGuard() {
+    if (FHad)
+      setenv("TZ", FOld.c_str(), 1);
+    else
+      unsetenv("TZ");
+    tzset();
+  }
+
+ private:
+  std::string FOld;
+  bool FHad = false;
+};
+
+// Central European rules written out, so the tests need no zone files.
+constexpr const char* kCentralEurope = "CET-1CEST,M3.5.0,M10.5.0/3";
+
+inline TDateTime At(int y, int mo, int d, int h, int mi, int s) {
+  int32_t day = 0;
+  EXPECT_TRUE(TryEncodeDate(y, mo, d, day));
+  return day + (h * 3600 + mi * 60 + s) / 86400.0;
+}
+
+inline std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+inline void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// Compares `text` with tests/export/golden/<name>.
+inline void ExpectGolden(const std::string& name, const std::string& text) {
+  const std::string path = std::string(QV_SOURCE_DIR) + "/tests/export/golden/" + name;
+  if (const char* update = std::getenv("QV_UPDATE_GOLDEN"); update && std::string(update) == "1") {
+    WriteFile(path, text);
+    return;
+  }
+  EXPECT_EQ(ReadFile(path), text) << "differs from " << path;
+}
+
+// /data with a folder holding a hard-linked pair and a name without extension, an empty
+// folder, and four files in the root (so the tree gathers them under a file-group node),
+// one of them with a quote and a comma in its name.
+struct TSample {
+  TNTFS_FILES_ARRAY m;
+  std::vector<TDiskSizeInfo> ds;
+  TResultTree tree;
+
+  explicit TSample(int sortby = 1) {
+    TStoreBuilder b(u"/data", u'/');
+    const TDateTime summer = At(2024, 7, 1, 12, 0, 0), winter = At(2023, 1, 15, 8, 30, 0);
+    b.root->ModifiedDate = summer;
+    const PMFT_RECORD docs = b.Folder(b.root, u"docs");
+    docs->ModifiedDate = winter;
+    b.File(docs, u"a.b.txt", 1000, 4096, summer)->DOSAttrib = 0x20;
+    const PMFT_RECORD readme = b.File(docs, u"README", 150, 4096, winter);
+    readme->DOSAttrib = 0x21;
+    readme->LastAccessDate = At(2024, 2, 1, 0, 0, 1);
+    readme->CreatedDate = At(2022, 12, 31, 23, 59, 59);
+    const PMFT_RECORD copy = b.File(docs, u"copy.txt", 1000, 4096, summer);
+    copy->DOSAttrib = 0x20;
+    copy->DoNotCountFlag = true;  // a further name of a.b.txt
+    b.Folder(b.root, u"empty")->ModifiedDate = winter;
+    b.File(b.root, u"photo.JPG", 2048, 4096, summer)->DOSAttrib = 0x20;
+    b.File(b.root, u".gitignore", 10, 4096, winter)->DOSAttrib = 0x22;
+    b.File(b.root, u"archive.tar.gz", 5000, 8192, summer)->DOSAttrib = 0x20;
+    b.File(b.root, u"say \"hi\", ok.txt", 20, 4096, winter)->DOSAttrib = 0x20;
+    b.Totals();
+    m.push_back(std::move(b.store));
+    TDiskSizeInfo d;
+    d.hastotalandfreespace = true;
+    d.totalspace = 1000000000;
+    d.freespace = 400000000;
+    d.reservedspace = 5000;
+    ds.push_back(d);
+    tree.LoadTree(m);
+    tree.SetSort(TreeSortForSortBy(sortby));
+  }
+};
+
+}  // namespace export_fixture
