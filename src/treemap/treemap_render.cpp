@@ -1,0 +1,358 @@
+#include "treemap/treemap_render.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "app/translate.h"
+
+namespace {
+
+constexpr TColor kTextColor = 0xDDDDDD;
+constexpr TColor kGrayscaleColor = 0xE0E0E0;
+constexpr TColor kFrameDark = 0x303030;
+constexpr TColor kFrameLight = 0x404040;
+
+std::u16string_view NameOf(const TMFT_RECORD& r) {
+  return {r.Filename ? r.Filename : u"", r.Filename ? NameLength(r) : 0};
+}
+
+bool SortedBySizeDescending(const TTreeSort& s) {
+  return s.Descending &&
+         (s.Column == tcPercentOfParent || s.Column == tcSize || s.Column == tcAllocated);
+}
+
+std::u16string TrimBlanks(const std::u16string& s) {
+  size_t b = 0, e = s.size();
+  while (b < e && s[b] == u' ') ++b;
+  while (e > b && s[e - 1] == u' ') --e;
+  return s.substr(b, e - b);
+}
+
+}  // namespace
+
+int MulDiv(int number, int numerator, int denominator) {
+  if (denominator == 0) return -1;
+  const int64_t product = static_cast<int64_t>(number) * numerator;
+  const int64_t half = std::abs(static_cast<int64_t>(denominator)) / 2;
+  const bool negative = (product < 0) != (denominator < 0);
+  const int64_t q = (std::abs(product) + half) / std::abs(static_cast<int64_t>(denominator));
+  return static_cast<int>(negative ? -q : q);
+}
+
+TTreemapRenderer::TTreemapRenderer(TResultTree& tree, const TNTFS_FILES_ARRAY& m,
+                                   const std::vector<TDiskSizeInfo>& ds, TTreemapColors& colors,
+                                   const TValueFormat& format)
+    : FTree(tree), FStores(m), FDiskSizes(ds), FColors(colors), FFormat(format) {}
+
+void TTreemapRenderer::Draw(TTreemapBitmap& bitmap, const TTreemapDrawSettings& settings) {
+  const int width = bitmap.Width(), height = bitmap.Height();
+  const int margin = settings.Export ? 0 : 4;
+  FPixels = !settings.GeometryOnly;
+  if (FPixels) {
+    bitmap.FillRect(0, 0, width, height, 0);
+    bitmap.FillRect(margin, margin, width - margin, height - margin,
+                    ScaleLuminance(FColors.Palette()[kOtherExtensionsSlot], 0.8));
+  }
+  FreeSpaceRect.clear();
+
+  // Whatever happens inside, the tree's sort and the text engine are put back.
+  struct TRestore {
+    TTreemapRenderer& r;
+    TTreeSort sort;
+    bool resorted = false;
+    bool text = false;
+    ~TRestore() {
+      if (text) r.Text->End();
+      if (resorted) r.FTree.SetSort(sort);
+      r.FBitmap = nullptr;
+      r.FActiveColors = nullptr;
+    }
+  } restore{*this, FTree.Sort()};
+  // The squarified layout wants each folder's children largest first.
+  if (!SortedBySizeDescending(restore.sort)) {
+    restore.resorted = true;
+    FTree.SetSort({tcAllocated, true});
+  }
+
+  FBitmap = &bitmap;
+  FParams = Shading;
+  if (settings.Export) FParams.tm_FastDraw = false;
+  // Grayscale draws with a copy of the colours, so the palette and its lookup cache are
+  // exactly as before once the drawing ends.
+  std::optional<TTreemapColors> gray;
+  FActiveColors = &FColors;
+  if (settings.Grayscale) {
+    gray.emplace(FColors);
+    TTM_PALLETE palette;
+    palette.fill(kGrayscaleColor);
+    gray->SetPalette(palette);
+    FParams.SetGrayscale();
+    FActiveColors = &*gray;
+  }
+  FAllocated = settings.ShowAllocated;
+  FNames = settings.ShowNames && Text != nullptr;
+  if (FNames && FPixels) {
+    Text->Begin(bitmap);
+    restore.text = true;
+  }
+  FCounting = false;
+
+  const float area[4] = {static_cast<float>(margin), static_cast<float>(width - margin),
+                         static_cast<float>(margin), static_cast<float>(height - margin)};
+  if (settings.TreemapRoot != kNoNode) {
+    const TNodeId root = settings.TreemapRoot;
+    const TreeNodeData& d = FTree.Data(root);
+    if (d.IsFileNode && d.Record) {
+      const int32_t files = d.Record->ThisFolderNumFiles;
+      StripText = u"[" + FormatCount(static_cast<int64_t>(files), FFormat.FS()) + u" " +
+                  Translate(files == 1 ? u"文件在    " : u"文件在     ") + u" " +
+                  FTree.FullPath(root) + u"]";
+    } else {
+      StripText = u"[" + FTree.FullPath(root) + u"]";
+    }
+    FStore = FTree.StoreOf(root);
+    DrawTreemapNode(true, root, {area[0], area[1], area[2], area[3]}, FParams.CushionHeight,
+                    FParams.CushionScale, TCushionSurface{}, 1);
+    TreeNodeData& zd = FTree.Data(root);
+    zd.TreemapCache = {area[0], area[2], area[1] - area[0], area[3] - area[2]};
+    zd.HasTreemapCache = true;
+    return;
+  }
+
+  const size_t sources = FStores.size();
+  std::vector<TNodeId> roots(sources, kNoNode);
+  std::vector<TSourceMeasure> measures(sources);
+  std::u16string strip;
+  for (size_t i = 0; i < sources; ++i) {
+    const TNTFS_FILES* store = FStores[i].get();
+    if (store) roots[i] = FTree.RootNodeOf(store);
+    if (roots[i] != kNoNode) {
+      if (const TMFT_RECORD* r = FTree.Data(roots[i]).Record) {
+        measures[i].Size = r->SubFoldersTotSize;
+        measures[i].Allocated = r->SubFoldersTotSizeAlloc;
+        strip += u"[" + store->GetFullPath(r) + u"] ";
+      }
+    }
+    if (i < FDiskSizes.size()) {
+      measures[i].HasTotalAndFreeSpace = FDiskSizes[i].hastotalandfreespace;
+      measures[i].TotalSpace = FDiskSizes[i].totalspace;
+      measures[i].FreeSpace = FDiskSizes[i].freespace;
+    }
+  }
+  StripText = TrimBlanks(strip);
+
+  iTREEMAPTEXTHEIGHT = MulDiv(12, settings.Dpi, 96);
+  iTREEMAPTEXTMINWIDTH = MulDiv(80, settings.Dpi, 96);
+  const std::vector<TSourceBox> boxes =
+      ArrangeSources(measures, width, margin, settings.ShowFreeSpace, FAllocated);
+  if (settings.ShowFreeSpace) FreeSpaceRect.assign(sources, TctRectangle{0, 0, 0, 0});
+  for (size_t i = 0; i < sources; ++i) {
+    const TSourceBox& box = boxes[i];
+    if (box.HasFreeBox) {
+      FreeSpaceRect[i] = {static_cast<float>(box.FreeLeft), static_cast<float>(box.FreeRight),
+                          area[2], area[3]};
+      DrawFreeSpace(i, FreeSpaceRect[i]);
+    }
+    if (roots[i] == kNoNode) continue;
+    FStore = FStores[i].get();
+    FRecords = FStore->FFileList.size();
+    FCounting = FRecords > 1000000;
+    FCount = 1;
+    FLastPercent = 0;
+    if (FCounting && OnProgress) OnProgress(0);
+    const float left = static_cast<float>(box.Left), right = static_cast<float>(box.Right);
+    DrawTreemapNode(true, roots[i], {left, right, area[2], area[3]}, FParams.CushionHeight,
+                    FParams.CushionScale, TCushionSurface{}, 1);
+    TreeNodeData& rd = FTree.Data(roots[i]);
+    rd.TreemapCache = {left, area[2], right - left, area[3] - area[2]};
+    rd.HasTreemapCache = true;
+    FCounting = false;
+  }
+}
+
+void TTreemapRenderer::CountSkipped(TNodeId node) {
+  if (!FCounting) return;
+  const TreeNodeData& d = FTree.Data(node);
+  if (d.IsFileNode || !d.Record) return;
+  FCount += static_cast<uint64_t>(std::max(d.Record->SubFoldersNumFiles, 0)) +
+            static_cast<uint64_t>(std::max(d.Record->SubFoldersNumDirs, 0)) + 1;
+  const int percent = static_cast<int>(std::min<uint64_t>(FCount * 100 / FRecords, 100000));
+  if (std::abs(percent - FLastPercent) >= 20) {
+    FLastPercent = percent;
+    if (OnProgress) OnProgress(percent);
+  }
+}
+
+void TTreemapRenderer::DrawTreemapNode(bool isTop, TNodeId node, TRect rect, float h, float f,
+                                       TCushionSurface surface, int depth) {
+  const float width = rect.Right - rect.Left, height = rect.Bottom - rect.Top;
+  if (!(width >= 1) || !(height >= 1) || depth > kMaxDrawDepth) {
+    CountSkipped(node);
+    return;
+  }
+  if (!isTop) {
+    AddRidgeX(surface, rect.Left, rect.Right, h);
+    AddRidgeY(surface, rect.Top, rect.Bottom, h);
+  }
+  TreeNodeData& data = FTree.Data(node);
+  const TMFT_RECORD* rec = data.Record;
+  if (!rec) return;
+  // Every rectangle reaching here has whole-pixel edges (rounded by the caller).
+  const TPixelRect pixels{static_cast<int>(rect.Left), static_cast<int>(rect.Right),
+                          static_cast<int>(rect.Top), static_cast<int>(rect.Bottom)};
+
+  // A file's record has no children; only folders and file groups need the tree asked.
+  const bool leaf = (!rec->IsFolder() && !data.IsFileNode) || !FTree.HasChildren(node);
+  if (leaf) {
+    if (!FPixels) return;
+    const TColor color = FActiveColors->GetExtensionColor(NameOf(*rec));
+    ShadeCushion(*FBitmap, rect.Left, rect.Right, rect.Top, rect.Bottom, surface, color, FParams,
+                 FScratch);
+    if (FNames && pixels.Height() > iTREEMAPTEXTHEIGHT && pixels.Width() > iTREEMAPTEXTMINWIDTH)
+      DrawLeafLabel(*rec, pixels);
+    return;
+  }
+
+  const size_t level = static_cast<size_t>(depth);
+  if (FItems.size() <= level) {
+    FItems.resize(level + 1);
+    FIds.resize(level + 1);
+  }
+  std::vector<TLayoutItem>& items = FItems[level];
+  std::vector<TNodeId>& ids = FIds[level];
+  items.clear();
+  ids.clear();
+  // Siblings' nodes and records lie anywhere in memory. Asking for all of them before
+  // reading any lets the cache misses overlap instead of queueing one after another; on
+  // a large tree that is most of the time a drawing takes. First the nodes, then the
+  // records they point to, then the measures.
+  const uint32_t count = FTree.ChildCount(node);
+  for (uint32_t row = 0; row < count; ++row) {
+    const TNodeId child = FTree.Child(node, row);
+    __builtin_prefetch(&FTree.Data(child));
+    ids.push_back(child);
+  }
+  for (const TNodeId child : ids)
+    if (const TMFT_RECORD* cr = FTree.Data(child).Record) {
+      __builtin_prefetch(&cr->Filename);
+      __builtin_prefetch(&cr->SubFoldersTotSize);
+      __builtin_prefetch(&cr->FileRecFlags);
+    }
+  size_t kept = 0;
+  for (const TNodeId child : ids) {
+    TreeNodeData& cd = FTree.Data(child);
+    const TMFT_RECORD* cr = cd.Record;
+    if (!cr) continue;
+    uint64_t measure;
+    if (FAllocated)
+      measure = cr->DoNotCountFlag ? 0 : cr->SubFoldersTotSizeAlloc;
+    else
+      measure = cr->SubFoldersTotSize;
+    if (measure == 0) continue;
+    items.push_back({&cd, measure});
+    ids[kept++] = child;  // ids now parallel to items
+  }
+  ids.resize(kept);
+
+  TctRectangle layout{rect.Left, rect.Top, width, height};
+  if (FNames && !data.IsFileNode && pixels.Height() > iTREEMAPTEXTHEIGHT &&
+      pixels.Width() >= iTREEMAPTEXTMINWIDTH) {
+    if (FPixels) {
+      DrawFolderLabel(node, pixels);
+      DrawFrame(pixels);
+    }
+    const float band = static_cast<float>(iTREEMAPTEXTHEIGHT);
+    layout = {rect.Left + 2, rect.Top + band + 1, width - 4, height - band - 2};
+  }
+  LayoutChildren(1, layout, items, 0);
+
+  const float childHeight = h * f;
+  if (FPixels)
+    for (const TLayoutItem& item : items) __builtin_prefetch(item.Node->Record->Filename);
+  for (size_t i = 0; i < items.size(); ++i) {
+    TPixelRect r;
+    if (!RoundedRect(items[i].Node->TreemapCache, r)) {
+      CountSkipped(ids[i]);
+      continue;
+    }
+    DrawTreemapNode(false, ids[i],
+                    {static_cast<float>(r.Left), static_cast<float>(r.Right),
+                     static_cast<float>(r.Top), static_cast<float>(r.Bottom)},
+                    childHeight, f, surface, depth + 1);
+  }
+}
+
+void TTreemapRenderer::DrawFreeSpace(size_t source, const TctRectangle& box) {
+  if (!FPixels) return;
+  // left, right, top, bottom
+  TCushionSurface surface;
+  const float h = FParams.CushionHeight * FParams.CushionScale;
+  AddRidgeX(surface, box[0], box[1], h);
+  AddRidgeY(surface, box[2], box[3], h);
+  AddRidgeX(surface, box[0], box[1], h);
+  AddRidgeY(surface, box[2], box[3], h);
+  ShadeCushion(*FBitmap, box[0], box[1], box[2], box[3], surface,
+               ScaleLuminance(FActiveColors->Palette()[kOtherExtensionsSlot], 2.0), FParams,
+               FScratch);
+  const int left = static_cast<int>(box[0]), right = static_cast<int>(box[1]);
+  const int top = static_cast<int>(box[2]), bottom = static_cast<int>(box[3]);
+  if (!FNames || bottom - top <= iTREEMAPTEXTHEIGHT || right - left < iTREEMAPTEXTMINWIDTH) return;
+  const TDiskSizeInfo& ds = FDiskSizes[source];
+  const std::vector<std::u16string> words =
+      SplitAtBlanks(Translate(u"      可用空间:") + u" [" + ds.itempath + u"]");
+  DrawFittedLine(words, SizeText(std::min(ds.freespace, ds.totalspace)), left + 4, top, right - 2,
+                 top + iTREEMAPTEXTHEIGHT);
+}
+
+void TTreemapRenderer::DrawFolderLabel(TNodeId node, const TPixelRect& r) {
+  const TMFT_RECORD& rec = *FTree.Data(node).Record;
+  std::u16string name(NameOf(rec));
+  const char16_t delimiter = FStore ? FStore->PathDelimiter() : u'/';
+  if (name.empty() || name.back() != delimiter) name += delimiter;
+  if (FTree.Parent(node) == kInvisibleRoot && RootCaption)
+    if (auto caption = RootCaption(FStore)) name = *caption;
+  const uint64_t size = FAllocated ? rec.SubFoldersTotSizeAlloc : rec.SubFoldersTotSize;
+  DrawFittedLine(SplitAtBlanks(name), u"(" + SizeText(size) + u")", r.Left + 4, r.Top,
+                 r.Right - 2, r.Top + iTREEMAPTEXTHEIGHT);
+}
+
+void TTreemapRenderer::DrawFittedLine(const std::vector<std::u16string>& words,
+                                      const std::u16string& last, int left, int top, int right,
+                                      int bottom) {
+  if (right <= left) return;
+  const std::u16string text = FitPathEllipsis(
+      words, last, right - left, [this](std::u16string_view t) { return Text->TextWidth(t); });
+  Text->DrawLine(left, top, text, kTextColor, left, top, right, bottom);
+}
+
+void TTreemapRenderer::DrawLeafLabel(const TMFT_RECORD& rec, const TPixelRect& r) {
+  uint64_t size;
+  if (rec.IsFolder())
+    size = FAllocated ? rec.SubFoldersTotSizeAlloc : rec.SubFoldersTotSize;
+  else
+    size = FAllocated ? rec.AllocSize : rec.FileSize;
+  const int left = r.Left + 4, top = r.Top, right = r.Right - 2, bottom = r.Bottom;
+  if (right <= left) return;
+  const int lineHeight = std::max(Text->LineHeight(), 1);
+  const std::vector<std::u16string> lines =
+      WrapWithEllipsis(SplitAtBlanks(NameOf(rec)), u"(" + SizeText(size) + u")", right - left,
+                       (bottom - top) / lineHeight,
+                       [this](std::u16string_view t) { return Text->TextWidth(t); });
+  int y = top;
+  for (const std::u16string& line : lines) {
+    Text->DrawLine(left, y, line, kTextColor, left, top, right, bottom);
+    y += lineHeight;
+  }
+}
+
+void TTreemapRenderer::DrawFrame(const TPixelRect& r) {
+  // Down the left edge and along the bottom in the darker grey, then up the right edge
+  // and back along the top in the lighter one; each line leaves out its end point.
+  const int x = r.Left, y = r.Top, w = r.Width(), h = r.Height();
+  TTreemapBitmap& b = *FBitmap;
+  for (int i = 0; i < h; ++i) b.SetPixel(x, y + i, kFrameDark);
+  for (int i = 0; i < w; ++i) b.SetPixel(x + i, y + h, kFrameDark);
+  for (int i = 0; i < h; ++i) b.SetPixel(x + w, y + h - i, kFrameLight);
+  for (int i = 0; i < w; ++i) b.SetPixel(x + w - i, y, kFrameLight);
+}

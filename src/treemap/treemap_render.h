@@ -1,0 +1,118 @@
+// Draws the treemap into a 24-bit bitmap: every file a cushion-shaded rectangle in its
+// extension's colour, folders visible through the ridges of their contents and, with
+// names shown, a name band and a thin frame; each source may be followed by a lighter
+// box for the volume's free space. The window's panel and the PNG export use the same
+// renderer; only the margin and the fast column mode differ.
+//
+// The renderer walks the tree from the top and lays out each folder's children just
+// before drawing them (treemap_layout.h), so subtrees smaller than a pixel cost nothing.
+// Main thread only: it reads the tree and writes the nodes' TreemapCache.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/ntfs_files.h"
+#include "export/value_format.h"
+#include "tree/result_tree.h"
+#include "treemap/cushion.h"
+#include "treemap/treemap_bitmap.h"
+#include "treemap/treemap_colors.h"
+#include "treemap/treemap_layout.h"
+#include "treemap/treemap_text.h"
+
+struct TTreemapDrawSettings {
+  bool ShowFreeSpace = false;  // drawn only when not zoomed
+  bool ShowAllocated = false;  // measure by allocated size (actShowAllocatedSize)
+  bool ShowNames = true;       // labels and frames (actShowTreemapFilenames)
+  bool Grayscale = false;      // one grey for everything, pure cosine shading
+  bool Export = false;         // no margin and every column shaded (no fast drawing)
+  int Dpi = 96;                // label limits are scaled from 96 dots per inch
+  TNodeId TreemapRoot = kNoNode;  // zoom root, or kNoNode
+  // Walks and lays out the tree exactly as a drawing does but writes no pixels: the
+  // geometry alone, for timing it apart from the shading.
+  bool GeometryOnly = false;
+};
+
+class TTreemapRenderer {
+ public:
+  TTreemapRenderer(TResultTree& tree, const TNTFS_FILES_ARRAY& m,
+                   const std::vector<TDiskSizeInfo>& ds, TTreemapColors& colors,
+                   const TValueFormat& format);
+
+  // Process-wide shading values; a drawing never changes them (grayscale works on a
+  // copy). tm_FastDraw is taken from here for the screen and ignored for an export.
+  TShadingParams Shading;
+  // Draws labels when set and names are shown; nil draws no text at all.
+  TTreemapTextPainter* Text = nullptr;
+  // The caption that replaces a drive source's root label (the drive list's entry),
+  // when there is one.
+  std::function<std::optional<std::u16string>(const TNTFS_FILES* store)> RootCaption;
+  // Percent of a source with more than 1,000,000 records drawn so far, whenever it
+  // moved by 20 or more (the window keeps responsive from here).
+  std::function<void(int percent)> OnProgress;
+
+  // Draws the whole treemap into `bitmap` (which sets the size). The tree is drawn in
+  // descending size order: when it is not sorted by "% of Parent", "Size" or
+  // "Allocated" descending it is sorted by "Allocated" for the drawing and the sort is
+  // put back afterwards.
+  void Draw(TTreemapBitmap& bitmap, const TTreemapDrawSettings& settings);
+
+  // Results of the last drawing.
+  std::vector<TctRectangle> FreeSpaceRect;  // left, right, top, bottom per source
+  std::u16string StripText;                 // the caption above the treemap
+  // Label limits of the last unzoomed drawing (a zoomed one reuses them).
+  int iTREEMAPTEXTHEIGHT = 12;
+  int iTREEMAPTEXTMINWIDTH = 80;
+
+  // Nesting deeper than this is not drawn: keeps a pathological tree (a chain of
+  // single-child folders, e.g. from an untrusted CSV file) from exhausting the stack.
+  static constexpr int kMaxDrawDepth = 4096;
+
+ private:
+  struct TRect {
+    float Left, Right, Top, Bottom;
+  };
+  void DrawTreemapNode(bool isTop, TNodeId node, TRect rect, float h, float f,
+                       TCushionSurface surface, int depth);
+  void DrawFreeSpace(size_t source, const TctRectangle& box);
+  void DrawFolderLabel(TNodeId node, const TPixelRect& r);
+  void DrawLeafLabel(const TMFT_RECORD& rec, const TPixelRect& r);
+  void DrawFittedLine(const std::vector<std::u16string>& words, const std::u16string& last,
+                      int left, int top, int right, int bottom);
+  void DrawFrame(const TPixelRect& r);
+  void CountSkipped(TNodeId node);
+  std::u16string SizeText(uint64_t bytes) const { return FFormat.FormatSize(bytes); }
+
+  TResultTree& FTree;
+  const TNTFS_FILES_ARRAY& FStores;
+  const std::vector<TDiskSizeInfo>& FDiskSizes;
+  TTreemapColors& FColors;
+  const TValueFormat& FFormat;
+
+  // State of the drawing in progress.
+  TTreemapBitmap* FBitmap = nullptr;
+  TTreemapColors* FActiveColors = nullptr;
+  TShadingParams FParams;
+  bool FNames = false;
+  bool FAllocated = false;
+  bool FPixels = true;
+  const TNTFS_FILES* FStore = nullptr;  // store of the source being drawn
+  bool FCounting = false;
+  uint64_t FCount = 0;
+  uint64_t FRecords = 0;
+  int FLastPercent = 0;
+  // Children lists by nesting depth, reused from drawing to drawing; a deque so that
+  // growing it never moves the lists of the levels above.
+  std::deque<std::vector<TLayoutItem>> FItems;
+  std::deque<std::vector<TNodeId>> FIds;
+  std::vector<float> FScratch;
+};
+
+// Integer multiply-divide rounded to the nearest integer (how label limits scale with
+// the screen's density).
+int MulDiv(int number, int numerator, int denominator);
