@@ -59,9 +59,15 @@ void TCsvExport::WriteFile(const std::string& fileName, const std::vector<TNodeI
   TOutputFile file(fileName);
   FFormatter = &format;
   FFile = &file;
+  // The file and the formatter live only for this call, also when it throws.
   struct TReset {
     TCsvExport& e;
-    ~TReset() { e.FFormatter = nullptr, e.FFile = nullptr, e.FStore = nullptr, e.FStoreInfo = nullptr; }
+    ~TReset() {
+      e.FFormatter = nullptr;
+      e.FFile = nullptr;
+      e.FStore = nullptr;
+      e.FStoreInfo = nullptr;
+    }
   } reset{*this};
 
   FLine.assign("\xEF\xBB\xBF");

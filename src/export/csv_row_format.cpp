@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstring>
 
 #include "app/translate.h"
 #include "engine/csv_format.h"
@@ -96,7 +95,8 @@ void TCsvRowFormat::AppendSplitName(std::string& line, const TCsvRowSource& row,
       root = p.substr(0, 2);
       rest = p.size() > 3 ? p.substr(3) : std::string_view{};
     }
-  } else if (!row.Root.empty() && p.substr(0, row.Root.size()) == row.Root) {
+  } else if (!row.Root.empty() && p.substr(0, row.Root.size()) == row.Root &&
+             (p.size() == row.Root.size() || row.Root.back() == d || p[row.Root.size()] == d)) {
     root = row.Root;
     rest = p.substr(root.size());
     if (!rest.empty() && rest.front() == d) rest.remove_prefix(1);
@@ -137,45 +137,55 @@ void TCsvRowFormat::AppendRow(std::string& line, const TCsvRowSource& row) {
   if (suffix) line += suffix;
   line += '"';
 
-  (line += s), AppendNumber(line, r.SubFoldersTotSize);
+  auto number = [&](uint64_t v) {
+    line += s;
+    AppendNumber(line, v);
+  };
+  auto date = [&](TDateTime utc) {
+    line += s;
+    AppendDate(line, utc);
+  };
+  number(r.SubFoldersTotSize);
   line += s;
   if (r.DoNotCountFlag) line += '0';  // a further name of a hard-linked file
   AppendNumber(line, r.SubFoldersTotSizeAlloc);
-  (line += s), AppendDate(line, r.ModifiedDate);
-  (line += s), AppendNumber(line, r.DOSAttrib);
-  (line += s), AppendNumber(line, static_cast<uint32_t>(std::max(r.SubFoldersNumFiles, 0)));
-  (line += s), AppendNumber(line, static_cast<uint32_t>(std::max(r.SubFoldersNumDirs, 0)));
+  date(r.ModifiedDate);
+  number(r.DOSAttrib);
+  number(static_cast<uint32_t>(std::max(r.SubFoldersNumFiles, 0)));
+  number(static_cast<uint32_t>(std::max(r.SubFoldersNumDirs, 0)));
 
   if (FOptions.ExportMftRecNo) {
-    (line += s), AppendNumber(line, r.RecNo);
-    (line += s), AppendNumber(line, r.ParentMFTRec ? r.ParentMFTRec->RecNo : 0);
+    number(r.RecNo);
+    number(r.ParentMFTRec ? r.ParentMFTRec->RecNo : 0);
   }
   if (FOptions.ExportAllDates) {
-    (line += s), AppendDate(line, r.LastAccessDate);
-    (line += s), AppendDate(line, r.CreatedDate);
+    date(r.LastAccessDate);
+    date(r.CreatedDate);
   }
   if (FOptions.ExportAllSizes) {
-    (line += s), AppendNumber(line, r.ThisFolderTotSize);
-    (line += s), AppendNumber(line, r.ThisFolderTotSizeAlloc);
+    number(r.ThisFolderTotSize);
+    number(r.ThisFolderTotSizeAlloc);
   }
   if (FOptions.ExportSplitFileName) AppendSplitName(line, row, suffix != 0);
   if (FOptions.ExportPercentOfParent) {
     double percent = 100;
     if (const TMFT_RECORD* p = row.ParentRecord) {
       const bool alloc = FOptions.PercentOfAllocated;
+      // A further hard-link name counts with its own figures, which its totals leave out.
       const uint64_t own = r.DoNotCountFlag ? (alloc ? r.AllocSize : r.FileSize)
                                             : (alloc ? r.SubFoldersTotSizeAlloc : r.SubFoldersTotSize);
       const uint64_t base = alloc ? p->SubFoldersTotSizeAlloc : p->SubFoldersTotSize;
       percent = base ? static_cast<double>(own) / static_cast<double>(base) * 100.0 : 0.0;
     }
-    (line += s), AppendFixed(line, percent, FOptions.TreeDecimals);
+    line += s;
+    AppendFixed(line, percent, FOptions.TreeDecimals);
   }
   if (FOptions.ExportDriveCapacity && row.Capacity) {
     const TDiskSizeInfo& c = *row.Capacity;
-    (line += s), AppendNumber(line, c.totalspace);
-    (line += s), AppendNumber(line, c.freespace);
-    (line += s), AppendNumber(line, c.totalspace >= c.freespace ? c.totalspace - c.freespace : 0);
-    (line += s), AppendNumber(line, c.reservedspace);
+    number(c.totalspace);
+    number(c.freespace);
+    number(c.totalspace >= c.freespace ? c.totalspace - c.freespace : 0);
+    number(c.reservedspace);
   }
   line += "\r\n";
 }

@@ -153,6 +153,54 @@ TEST(CsvExport, NumberedNames) {
             "/home/me/Documents/Quorvel_20240305140709.tsv");
 }
 
+// Root, folder, name and extension: Windows paths by drive or server, Linux paths by
+// the source's root.
+TEST(CsvExport, SplitNames) {
+  struct TCase {
+    const char* path;
+    const char* root;
+    char16_t delimiter;
+    const char16_t* name;
+    bool folder;
+    const char* expected;
+  };
+  const TCase cases[] = {
+      {"C:\\Users\\me\\a.b.txt", "C:", u'\\', u"a.b.txt", false, "\"C:\",\"Users\\me\",\"a.b\",\"txt\""},
+      {"C:\\", "C:", u'\\', u"C:", true, "\"C:\",\"\",\"\",\"\""},
+      {"C:\\README", "C:", u'\\', u"README", false, "\"C:\",\"\",\"README\",\"\""},
+      {"\\\\server\\share\\x.txt", "\\\\server\\share", u'\\', u"x.txt", false,
+       "\"\\\\server\\\",\"share\",\"x\",\"txt\""},
+      {"/data/docs/a.tar.gz", "/data", u'/', u"a.tar.gz", false, "\"/data\",\"docs\",\"a.tar\",\"gz\""},
+      {"/data/docs", "/data", u'/', u"docs", true, "\"/data\",\"\",\"docs\",\"\""},
+      {"/database/x.txt", "/data", u'/', u"x.txt", false, "\"\",\"database\",\"x\",\"txt\""},
+      {"/etc/.profile", "/", u'/', u".profile", false, "\"/\",\"etc\",\"\",\"profile\""},
+  };
+  TCsvExportOptions options;
+  options.ExportSplitFileName = true;
+  TCsvRowFormat format(options, ',');
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.path);
+    std::u16string name = c.name;
+    TMFT_RECORD r{};
+    r.Filename = name.data();
+    r.FilenameLen = static_cast<uint8_t>(name.size());
+    r.FileRecFlags = c.folder ? FRF_FOLDER : 0;
+    TCsvRowSource row;
+    row.Record = &r;
+    row.Path = c.path;
+    row.Root = c.root;
+    row.Delimiter = static_cast<char>(c.delimiter);
+    std::string line;
+    format.AppendRow(line, row);
+    ASSERT_GE(line.size(), 2u);
+    line.resize(line.size() - 2);
+    // The last four fields.
+    size_t cut = line.size();
+    for (int quotes = 0; quotes < 8 && cut > 0; --cut) quotes += line[cut - 1] == '"';
+    EXPECT_EQ(line.substr(cut), c.expected);
+  }
+}
+
 // The window exports its selection into one file: a folder with its subtree, a file as
 // one row, a file group as its files; nodes below another selected node and deleted
 // records are left out.
