@@ -7,6 +7,7 @@
 
 #include "export/export_fixture.h"
 #include "export/headless_exports.h"
+#include "support/ntfs_images.h"
 #include "support/temp_folder.h"
 
 using namespace export_fixture;
@@ -137,4 +138,29 @@ TEST(CsvRoundTrip, FoldersOnlyExportKeepsFolderTotals) {
   EXPECT_EQ(again[0]->MFTRoot->SubFoldersTotSize, 9228u);
   EXPECT_EQ(again[0]->MFTRoot->SubFoldersNumFiles, 7);
   EXPECT_EQ(Export(again, {again[0]->CSVDinfo}, out / "again.csv", foldersOnly), first);
+}
+
+// An NTFS image read raw: hard links, alternate names and system files come back with
+// the same figures, and the second export is the first.
+TEST(CsvRoundTrip, NtfsImage) {
+  ZoneGuard zone(kCentralEurope);
+  const std::string image = ntfs_images::Fixture("ntfs", "features.img");
+  ASSERT_FALSE(image.empty());
+  TNTFS_FILES_ARRAY m;
+  m.push_back(std::make_unique<TNTFS_FILES>(VolumeSource, NameFromBytes(image)));
+  m[0]->ProcessMFTRecords();
+  ASSERT_FALSE(m[0]->WasError) << m[0]->ErrorMEssage;
+  m[0]->CalculateDirSizes(true, false, false, false, false);
+  int links = 0;
+  for (const TMFT_RECORD* r : m[0]->FFileList) links += r && r->DoNotCountFlag;
+  EXPECT_GT(links, 0);
+
+  TTempFolder out;
+  TStartupSettings settings;
+  settings.ExportDriveCapacity = false;
+  const std::string first = Export(m, {}, out / "image.csv", settings);
+  TNTFS_FILES_ARRAY again;
+  again.push_back(Import(out / "image.csv"));
+  EXPECT_TRUE(Listing(*again[0]) == Listing(*m[0]));
+  EXPECT_EQ(Export(again, {}, out / "again.csv", settings), first);
 }
