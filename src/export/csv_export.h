@@ -1,7 +1,7 @@
 // The CSV/TSV export of the tree view (or the file view): one row per file or folder,
 // walked in the view's order, into one file per source or, when nodes are selected,
 // one file with the selection. The window's export action and the command line use the
-// same run; the command line adds its filters (csv_export_headless.h).
+// same run; the command line adds its filters (headless_exports.h).
 //
 // A run: the selection list (ExportSelectionList) → RunCsvExport, which writes each
 // file through TCsvExport::WriteFile. The row limit counts over the whole run. Any
