@@ -21,6 +21,8 @@ struct TImageCase {
   uint64_t SectorOffset;
 };
 
+void PrintTo(const TImageCase& c, std::ostream* os) { *os << c.Folder << "/" << c.Name; }
+
 std::string PrintCase(const testing::TestParamInfo<TImageCase>& info) {
   std::string s = info.param.Name;
   std::replace_if(s.begin(), s.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
@@ -152,6 +154,7 @@ INSTANTIATE_TEST_SUITE_P(Images, MftDecodeAgainstSleuthkit,
                                          TImageCase{"ntfs", "fragmented.img", 0},
                                          TImageCase{"ntfs", "big-clusters.img", 0},
                                          TImageCase{"ntfs", "mft-fragmented.img", 0},
+                                         TImageCase{"ntfs", "ext-before-base.img", 0},
                                          TImageCase{"windows", "dissect-ntfs.bin", 0},
                                          TImageCase{"windows", "dfir-ntfs_index.raw", 128}),
                          PrintCase);
