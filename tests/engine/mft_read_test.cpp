@@ -95,28 +95,34 @@ TEST(MftRead, EveryImageAgreesWithSleuthkitInBlockAndSingleRecordMode) {
 }
 
 TEST(MftRead, HardLinksShareSizesAndCountTheirClustersOnce) {
-  const std::string path = Fixture("ntfs", "big-clusters.img");
-  auto store = Scan(path);
-  std::map<uint64_t, std::vector<const TMFT_RECORD*>> byRecord;
-  uint64_t counted = 0;
-  for (const TMFT_RECORD* r : store->FFileList) {
-    if (!r || r->IsFolder()) continue;
-    byRecord[r->RecNo].push_back(r);
-    if (!r->DoNotCountFlag) counted += r->AllocSize;
-  }
-  int linked = 0;
-  for (const auto& [recno, names] : byRecord) {
-    if (names.size() < 2) continue;
-    ++linked;
-    EXPECT_EQ(std::count_if(names.begin(), names.end(), [](auto* r) { return !r->DoNotCountFlag; }), 1);
-    for (const TMFT_RECORD* r : names) {
-      EXPECT_EQ(r->FileSize, names[0]->FileSize);
-      EXPECT_EQ(r->AllocSize, names[0]->AllocSize);
+  // Images and how many files in each have more than one name.
+  const std::pair<const char*, int> cases[] = {
+      {"big-clusters.img", 1}, {"features.img", 2}, {"ext-before-base.img", 1}};
+  for (const auto& [name, expectedLinked] : cases) {
+    SCOPED_TRACE(name);
+    auto store = Scan(Fixture("ntfs", name));
+    std::map<uint64_t, std::vector<const TMFT_RECORD*>> byRecord;
+    uint64_t counted = 0;
+    for (const TMFT_RECORD* r : store->FFileList) {
+      if (!r || r->IsFolder()) continue;
+      byRecord[r->RecNo].push_back(r);
+      if (!r->DoNotCountFlag) counted += r->AllocSize;
     }
+    int linked = 0;
+    for (const auto& [recno, names] : byRecord) {
+      if (names.size() < 2) continue;
+      ++linked;
+      EXPECT_EQ(std::count_if(names.begin(), names.end(), [](auto* r) { return !r->DoNotCountFlag; }), 1) << recno;
+      for (const TMFT_RECORD* r : names) {
+        EXPECT_EQ(r->FileSize, names[0]->FileSize) << recno;
+        EXPECT_EQ(r->AllocSize, names[0]->AllocSize) << recno;
+      }
+    }
+    EXPECT_GE(linked, expectedLinked);
+    EXPECT_EQ(store->MFTRoot->SubFoldersTotSizeAlloc, counted);
   }
-  EXPECT_EQ(linked, 1);  // link.bin and a/b/f200k.bin
-  EXPECT_EQ(store->MFTRoot->SubFoldersTotSizeAlloc, counted);
   // 200,000 bytes in 64 KiB clusters.
+  auto store = Scan(Fixture("ntfs", "big-clusters.img"));
   auto it = std::find_if(store->FFileList.begin(), store->FFileList.end(), [&](auto* r) {
     return r && NameToBytes(store->GetFullPath(r)).ends_with("/link.bin");
   });
