@@ -57,6 +57,8 @@ struct TVolumeSourceTag {};
 inline constexpr TVolumeSourceTag VolumeSource{};
 struct TDumpSourceTag {};
 inline constexpr TDumpSourceTag DumpSource{};
+struct TSubtreeSourceTag {};
+inline constexpr TSubtreeSourceTag SubtreeSource{};
 
 class TNTFS_FILES {
  public:
@@ -71,6 +73,10 @@ class TNTFS_FILES {
               uint64_t offset = 0);
   // Store for a saved .MFT dump: "VOLDATA2", "VOLDATA" or no trailer (mft_dump.cpp).
   TNTFS_FILES(TDumpSourceTag, std::u16string MFTFilename);
+  // Store for one folder of a whole-drive read (mft_subtree.cpp): `source` is that
+  // folder's record in the drive's store, which must live until this store's
+  // ProcessMFTRecords has copied it; `path` names the new root.
+  TNTFS_FILES(TSubtreeSourceTag, PMFT_RECORD source, std::u16string path, char16_t delimiter);
   virtual ~TNTFS_FILES();
   TNTFS_FILES(const TNTFS_FILES&) = delete;
   TNTFS_FILES& operator=(const TNTFS_FILES&) = delete;
@@ -148,6 +154,15 @@ class TNTFS_FILES {
   std::optional<TMFTPos> ClusterPosFromRuns(const TMFT_RECORD& r, uint64_t vcn) const;
   // The volume of a volume store (nil for every other kind).
   const TNtfsVolume* Volume() const { return FVolume.get(); }
+
+  // --- a folder cut out of a whole-drive read (mft_subtree.cpp) ---------------------
+  // What ProcessMFTRecords does for a store made from a source record: a root named
+  // FSource (record number 5), then CopySubtree.
+  void DoLoadFromMFTSource();
+  // Copies everything below `source` (through its Children, which the folder totals
+  // built) under `root`, keeping record numbers, so the folder can still be searched by
+  // MFT record number. Copies start unfiltered, whatever the originals' marks.
+  void CopySubtree(PMFT_RECORD root, PMFT_RECORD source);
 
   // --- CSV/TSV import (csv_import.cpp) ----------------------------------------------
   // Fills the store from an exported CSV/TSV file (csv_import.h). False when a modified

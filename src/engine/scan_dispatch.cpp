@@ -22,7 +22,11 @@ void TNTFS_FILES::ProcessMFTRecords(const std::u16string& FilterInclude,
     return true;
   };
   if (FMFTSource) {
-    SetError("This kind of source cannot be scanned yet");
+    try {
+      DoLoadFromMFTSource();
+    } catch (const std::exception& e) {
+      SetError(e.what());
+    }
   } else if (FSlowMode && (endsWith(u".csv") || endsWith(u".tsv"))) {
     WasCSVFile = true;
     try {

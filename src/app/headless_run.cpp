@@ -1,0 +1,134 @@
+#include "app/headless_run.h"
+
+#include <sys/stat.h>
+
+#include <exception>
+
+#include "app/command_target.h"
+#include "app/config_keys.h"
+#include "app/debugutils.h"
+#include "app/ini_file.h"
+#include "app/mft_helper_client.h"
+#include "app/start_time.h"
+#include "engine/mft_dump_command.h"
+#include "engine/name_codec.h"
+#include "platform/mount_table.h"
+
+namespace {
+
+THeadlessOutcome Failed(std::string message) {
+  // One line on standard error, whatever the reason's own text holds.
+  for (char& c : message)
+    if (c == '\n' || c == '\r') c = ' ';
+  LogLine(message);
+  return {1, std::move(message), {}};
+}
+
+std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
+
+bool IsNtfsDriveItem(const TSourceItem& d) {
+  return d.Kind == DT_NTFSDRIVE || (d.Kind == DT_DRIVE && IsNtfsMountType(d.FsType));
+}
+
+// The dump command: the Master File Table of the drive, image or device the target
+// names goes to the file, directly or through the privileged helper.
+THeadlessOutcome DumpTarget(const TStartupSettings& settings, const TCommandTarget& target,
+                            const THeadlessEnvironment& env) {
+  const TScanEnvironment& scan = env.Scan;
+  std::string volume, device, mountPoint;
+  if (target.Kind == TTargetKind::Folder && target.SourceIndex >= 0 &&
+      IsNtfsDriveItem(scan.Sources.Items[static_cast<size_t>(target.SourceIndex)])) {
+    const TSourceItem& d = scan.Sources.Items[static_cast<size_t>(target.SourceIndex)];
+    volume = mountPoint = NameToBytes(d.Path);
+    device = d.Device;
+  } else if (target.Kind == TTargetKind::NtfsVolume) {
+    volume = device = target.Path;
+  } else {
+    return Failed("--dumpmftfile: " + Quoted(target.Path) + " is not an NTFS drive, image or device");
+  }
+  struct stat st {};
+  const bool regularFile = ::stat(device.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  const bool direct = regularFile || (scan.CanReadVolume && scan.CanReadVolume(device));
+  const std::string file = ExpandDumpFileName(settings.DumpMFTFile, StartTimeParts());
+  try {
+    if (direct || !scan.HelperCommand)
+      DumpMFTToFile(NameFromBytes(volume), file);
+    else
+      DumpMFTThroughHelper(scan.HelperCommand(volume), file, mountPoint);
+  } catch (const std::exception& e) {
+    return Failed("--dumpmftfile: " + std::string(e.what()));
+  }
+  LogLine("MFT dump written to " + file);
+  return {0, {}, {file}};
+}
+
+}  // namespace
+
+THeadlessOutcome RunHeadless(const TStartup& startup, const TCommandLine& commandLine,
+                             const std::vector<THeadlessOutput>& outputs, const THeadlessEnvironment& env) {
+  const TStartupSettings& settings = startup.Settings;
+  const std::string given = commandLine.GetPlainParam(1);
+  if (given.empty()) return Failed("no target given: quorvel [options] TARGET");
+  const TCommandTarget target = ResolveCommandTarget(given, env.Scan.Sources);
+  if (target.Kind == TTargetKind::None) {
+    struct stat st {};
+    if (::stat(given.c_str(), &st) != 0) return Failed("cannot scan " + Quoted(given) + ": no such file or folder");
+    return Failed("cannot scan " + Quoted(given) +
+                  ": not a folder, an NTFS image or device, a .mft dump or a .csv/.tsv file");
+  }
+
+  if (!settings.DumpMFTFile.empty()) {
+    // The dump replaces the scan, so nothing else can be written in the same run.
+    for (const THeadlessOutput& o : outputs)
+      if (!(settings.*o.File).empty())
+        return Failed("--" + std::string(o.Option) + " cannot be combined with --dumpmftfile, which does not scan");
+    return DumpTarget(settings, target, env);
+  }
+
+  // Options of the configuration the scan depends on; a headless run never writes it.
+  TIniFile ini(startup.ConfigFilePath);
+  TConfigContext context;
+  context.Portable = startup.Portable;
+  context.LanguageCode = startup.LanguageCode;
+  TScanRequest request;
+  request.Kind = target.ScanKind;
+  request.Path = NameFromBytes(target.Path);
+  request.Filter = {settings.Filter, settings.FilterExclude, settings.FilterFullPath};
+  request.FullScanNtfsIfPossible = ConfigInteger(ini, context, kMainSection, "FullScanNTFSIfPossible") == 1;
+  request.ShowMaxModifiedDate = ConfigInteger(ini, context, kMainSection, "ShowMaxModifiedDate") != 0;
+  request.ReadNtfsThroughHelper = settings.Admin || startup.AlwaysRunAsAdmin;
+
+  TScanOrchestrator scan;
+  try {
+    scan.CreateStores(request, env.Scan);
+  } catch (const std::exception& e) {
+    return Failed("cannot scan " + Quoted(target.Path) + ": " + e.what());
+  }
+  scan.Run();
+  if (!scan.Errors.empty()) {
+    const TScanError& e = scan.Errors.front();
+    return Failed("cannot scan " + Quoted(NameToBytes(e.Source)) + ": " + e.Message);
+  }
+
+  std::vector<TDiskSizeInfo> ds = scan.FillDiskSizeInfo();
+  TResultTree tree;  // declared after the stores: it goes first
+  tree.FileNodesEnabled = !FoldersOnlyFilterActive(settings.Filter, settings.FilterFullPath);
+  if (!tree.LoadTree(scan.m)) return Failed("cannot scan " + Quoted(target.Path) + ": no root folder was found");
+  tree.FileNodesEnabled = true;
+  tree.SetSort(TreeSortForSortBy(settings.SortBy));
+
+  THeadlessContext ctx{settings, scan, ds, tree, StartTimeParts(), startup.ConfigFilePath};
+  THeadlessOutcome outcome;
+  for (const THeadlessOutput& o : outputs) {
+    const std::string& file = settings.*o.File;
+    if (file.empty()) continue;
+    const std::string option = "--" + std::string(o.Option);
+    if (!o.Write) return Failed(option + ": " + std::string(o.What) + " is not available in this build");
+    try {
+      outcome.Written.push_back(o.Write(ctx, file));
+    } catch (const std::exception& e) {
+      return Failed(option + ": " + e.what());
+    }
+  }
+  return outcome;
+}

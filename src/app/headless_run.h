@@ -1,0 +1,61 @@
+// A run without the window: `quorvel [options] TARGET` scans the target and writes what
+// the options ask for, in a fixed order, or dumps the target's Master File Table
+// instead of scanning it.
+//
+// The outputs form a table (THeadlessOutput); each export plugs in as one row. A row
+// without a writer is an output this build cannot make yet: asking for it fails the run
+// rather than ending quietly with nothing written. The run succeeds (status 0) only when
+// everything asked for was written; otherwise it stops at the first failure with a
+// one-line reason.
+#pragma once
+
+#include <ctime>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/clparameters.h"
+#include "app/scan_orchestration.h"
+#include "app/startup.h"
+#include "app/startup_settings.h"
+#include "tree/result_tree.h"
+
+// What an output is made from: the scan's stores, their capacity figures and the tree
+// in the order the command line asked for (`sortby`).
+struct THeadlessContext {
+  const TStartupSettings& Settings;
+  const TScanOrchestrator& Scan;  // Scan.m: the stores (empty slots are skipped)
+  std::vector<TDiskSizeInfo>& ds;
+  TResultTree& Tree;
+  const std::tm& StartTime;        // for the %d/%t placeholders of the file names
+  std::string ConfigFilePath;      // read only; a headless run writes no settings
+};
+
+// Writes one output from the file name as given; returns the name actually written.
+// Throws with the reason on failure.
+using THeadlessWriter = std::function<std::string(THeadlessContext&, const std::string& given)>;
+
+struct THeadlessOutput {
+  std::string_view Option;              // the command-line option that asks for it
+  std::string_view What;                // for messages: "the CSV export"
+  std::string TStartupSettings::*File;  // the setting holding its file name
+  THeadlessWriter Write;                // nil: not available in this build
+};
+
+struct THeadlessOutcome {
+  int ExitStatus = 0;
+  std::string Message;               // one line: why the run failed
+  std::vector<std::string> Written;  // the files written, in order
+};
+
+// Everything the run asks of the machine; tests replace parts.
+struct THeadlessEnvironment {
+  TScanEnvironment Scan;  // the source list, device access, the helper's command
+};
+
+// ProcessCommandLine for a run without window: resolves GetPlainParam(1), then either
+// dumps the Master File Table (`dumpmftfile`) or scans and writes `outputs` in their
+// order. `startup` gives the settings, the start time and the configuration file.
+THeadlessOutcome RunHeadless(const TStartup& startup, const TCommandLine& commandLine,
+                             const std::vector<THeadlessOutput>& outputs, const THeadlessEnvironment& environment);

@@ -1,0 +1,436 @@
+#include "app/scan_orchestration.h"
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <stdexcept>
+
+#include "app/debugutils.h"
+#include "app/drive_utils.h"
+#include "app/mft_helper_client.h"
+#include "app/translate.h"
+#include "engine/mft_subtree.h"
+#include "engine/name_codec.h"
+#include "platform/local_time.h"
+#include "platform/mount_table.h"
+#include "platform/ntfs_volume.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+enum class TNtfsAccess { None, Direct, Helper };
+
+std::u16string WithoutTrailingSlash(std::u16string p) {
+  while (p.size() > 1 && p.back() == u'/') p.pop_back();
+  return p;
+}
+
+bool IsLocalDrive(const TSourceItem& d) { return d.Kind == DT_DRIVE || d.Kind == DT_NTFSDRIVE; }
+
+// How the MFT of a drive item can be read: directly, through the helper, or not at all
+// (the drive is then walked).
+TNtfsAccess AccessOf(const TSourceItem& d, bool helperAllowed, const TScanEnvironment& env) {
+  if (!IsLocalDrive(d) || (d.Kind == DT_DRIVE && !IsNtfsMountType(d.FsType))) return TNtfsAccess::None;
+  if (env.CanReadVolume && env.CanReadVolume(d.Device)) return TNtfsAccess::Direct;
+  if (helperAllowed && env.HelperCommand && !d.Device.empty() && d.Device[0] == '/') return TNtfsAccess::Helper;
+  return TNtfsAccess::None;
+}
+
+bool SameFileSystem(const std::string& a, const std::string& b) {
+  struct stat sa {}, sb {};
+  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev;
+}
+
+// The local drive whose file system holds `path` (already free of links): the longest
+// mount point above it, provided no other mount lies in between.
+const TSourceItem* DriveHolding(const TSourceList& sources, const std::string& path) {
+  const TSourceItem* best = nullptr;
+  size_t bestLength = 0;
+  for (const TSourceItem& d : sources.Items) {
+    if (!IsLocalDrive(d)) continue;
+    const std::string mount = NameToBytes(d.Path);
+    const bool holds = mount == "/" ? path.starts_with('/')
+                                    : path.starts_with(mount) && (path.size() == mount.size() || path[mount.size()] == '/');
+    if (holds && mount.size() + 1 > bestLength) {
+      best = &d;
+      bestLength = mount.size() + 1;
+    }
+  }
+  return best && SameFileSystem(NameToBytes(best->Path), path) ? best : nullptr;
+}
+
+// The drive item a device is mounted as, if any.
+const TSourceItem* DriveOfDevice(const TSourceList& sources, const std::string& device) {
+  std::error_code ec;
+  const fs::path real = fs::canonical(device, ec);
+  if (ec) return nullptr;
+  for (const TSourceItem& d : sources.Items) {
+    if (!IsLocalDrive(d) || d.Device.empty() || d.Device[0] != '/') continue;
+    std::error_code ec2;
+    if (fs::canonical(d.Device, ec2) == real && !ec2) return &d;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+TScanEnvironment TScanEnvironment::OfProcess(TSourceList sources) {
+  TScanEnvironment env;
+  env.Sources = std::move(sources);
+  env.CanReadVolume = &IsReadableNtfsDevice;
+  env.HelperCommand = &MftHelperCommand;
+  return env;
+}
+
+TScanOrchestrator::~TScanOrchestrator() {
+  Cancel();
+  tm.clear();  // joins the threads before the stores go
+}
+
+void TScanOrchestrator::Clear() {
+  tm.clear();
+  std::lock_guard<std::mutex> g(FStoresLock);
+  m.clear();
+  FSlots.clear();
+  Errors.clear();
+  CurrentDrive.clear();
+  FCancelled = false;
+  FExtractedRoot = nullptr;
+  ScanSeconds = 0;
+}
+
+void TScanOrchestrator::AddStore(TSlot slot, const std::function<std::unique_ptr<TNTFS_FILES>()>& make,
+                                 const TScanRequest& request) {
+  std::unique_ptr<TNTFS_FILES> store;
+  try {
+    store = make();
+  } catch (const std::exception& e) {
+    // One source that cannot be opened does not stop the others of the scan.
+    LogLine(NameToBytes(slot.Source) + ": " + e.what());
+    Errors.push_back({slot.Source, std::string(e.what()).substr(0, 255)});
+  }
+  if (store) {
+    store->FShowMaxModifiedDate = request.ShowMaxModifiedDate;
+    store->index = static_cast<int>(m.size());
+    store->Fgmttimeoffset = StartupLocalOffset();
+    if (request.ShiftHeld) store->ForceFindFirstScan = true;
+    if (store->Volume()) slot.VolumeNotMounted = store->Volume()->MountPoint().empty();
+  }
+  std::lock_guard<std::mutex> g(FStoresLock);
+  m.push_back(std::move(store));
+  FSlots.push_back(std::move(slot));
+}
+
+void TScanOrchestrator::AddNtfsDrive(const TSourceItem& drive, const TScanRequest& request,
+                                     const TScanEnvironment& env, bool helper, const std::u16string& source) {
+  TSlot slot;
+  slot.Source = source;
+  slot.Kind = DT_NTFSDRIVE;
+  const std::u16string root = drive.Path;
+  if (helper) {
+    slot.HelperCommand = env.HelperCommand(NameToBytes(root));
+    slot.HelperRoot = root;
+    AddStore(std::move(slot), [&] { return std::make_unique<TNTFS_FILES>(root, false); }, request);
+  } else {
+    // The device itself when the mount table names one: the volume layer finds where it
+    // is mounted (and roots the tree there) on its own.
+    const std::u16string volume = !drive.Device.empty() && drive.Device[0] == '/' ? NameFromBytes(drive.Device) : root;
+    AddStore(std::move(slot), [&] { return std::make_unique<TNTFS_FILES>(VolumeSource, volume, request.ShiftHeld); },
+             request);
+  }
+}
+
+void TScanOrchestrator::CreateStores(const TScanRequest& request, const TScanEnvironment& env) {
+  Clear();
+  FFilter = request.Filter;
+  FShowMaxModifiedDate = request.ShowMaxModifiedDate;
+  if (request.ShiftHeld) LogLine("Force use MFT Read function");
+  if (!request.Sources.empty()) {
+    for (const TScanSource& source : request.Sources) ChooseSingle(source, request, env);
+  } else if (request.Kind == DT_MULTIPLE) {
+    ChooseMultiple(request, env);
+  } else {
+    ChooseSingle({request.Kind, request.Path}, request, env);
+  }
+}
+
+void TScanOrchestrator::ChooseSingle(const TScanSource& source, const TScanRequest& request,
+                                     const TScanEnvironment& env) {
+  const std::u16string P = WithoutTrailingSlash(source.Path);
+  const std::string bytes = NameToBytes(P);
+  const TSourceKind kind = source.Kind;
+  const bool folderKind = kind == DT_FOLDER || kind == DT_USERFOLDER;
+
+  // A folder on an NTFS drive whose table can be read: reading the whole table and
+  // keeping the folder beats walking it.
+  if (folderKind && (request.FullScanNtfsIfPossible || request.CtrlHeld)) {
+    std::error_code ec;
+    const std::string real = fs::canonical(bytes, ec).string();
+    const TSourceItem* d = ec ? nullptr : DriveHolding(env.Sources, real);
+    if (d && NameToBytes(d->Path) != real) {
+      const TNtfsAccess access = AccessOf(*d, request.ReadNtfsThroughHelper, env);
+      if (access != TNtfsAccess::None) {
+        LogLine("FullNTFSScanForFolder TRUE");
+        LogLine(u"文件夹/子系统/网络/MTP 扫描");
+        CurrentDrive = P;
+        const std::string mount = NameToBytes(d->Path);
+        const std::string below = real.substr(mount == "/" ? 1 : mount.size() + 1);
+        AddNtfsDrive(*d, request, env, access == TNtfsAccess::Helper, P);
+        FSlots.back().Kind = kind;
+        FSlots.back().ExtractFolder = P;
+        FSlots.back().ExtractBelow = NameFromBytes(below);
+        return;
+      }
+    }
+  }
+
+  // The mount point of a local drive: an NTFS one is read through its table.
+  if (kind != DT_MFTFILE && kind != DT_CSVFILE) {
+    const int i = env.Sources.IndexOfDrive(P);
+    if (i >= 0 && IsLocalDrive(env.Sources.Items[static_cast<size_t>(i)])) {
+      const TSourceItem& d = env.Sources.Items[static_cast<size_t>(i)];
+      const TNtfsAccess access = AccessOf(d, request.ReadNtfsThroughHelper, env);
+      if (access != TNtfsAccess::None) {
+        LogLine(u"NTFS 全高程");
+        CurrentDrive = d.Path;
+        AddNtfsDrive(d, request, env, access == TNtfsAccess::Helper, P);
+        return;
+      }
+      LogLine(u"慢速扫描");
+      CurrentDrive = d.Path;
+      AddStore({P, d.Kind}, [&] { return TNTFS_FILES::CreateSlow(P); }, request);
+      return;
+    }
+  }
+
+  switch (kind) {
+    case DT_NTFSDRIVE: {
+      // An NTFS image or block device named directly.
+      LogLine(u"NTFS 全高程");
+      CurrentDrive = P;
+      struct stat st {};
+      const bool device = ::stat(bytes.c_str(), &st) == 0 && S_ISBLK(st.st_mode);
+      if (device && request.ReadNtfsThroughHelper && env.HelperCommand &&
+          !(env.CanReadVolume && env.CanReadVolume(bytes))) {
+        const TSourceItem* mounted = DriveOfDevice(env.Sources, bytes);
+        TSlot slot{P, DT_NTFSDRIVE};
+        slot.HelperCommand = env.HelperCommand(bytes);
+        slot.HelperRoot = mounted ? mounted->Path : P;
+        slot.VolumeNotMounted = !mounted;
+        AddStore(std::move(slot), [&] { return std::make_unique<TNTFS_FILES>(P, false); }, request);
+      } else {
+        AddStore({P, DT_NTFSDRIVE},
+                 [&] { return std::make_unique<TNTFS_FILES>(VolumeSource, P, request.ShiftHeld); }, request);
+      }
+      return;
+    }
+    case DT_MFTFILE:
+      LogLine(u"驱动器 " + P + u"扫描");
+      CurrentDrive = P;
+      AddStore({P, DT_MFTFILE}, [&] { return std::make_unique<TNTFS_FILES>(DumpSource, P); }, request);
+      return;
+    case DT_CSVFILE: {
+      LogLine(u"CSV 扫描");
+      CurrentDrive = P;
+      TSlot slot{P, DT_CSVFILE};
+      slot.WasCSVFile = true;
+      AddStore(std::move(slot), [&] { return TNTFS_FILES::CreateSlow(P); }, request);
+      return;
+    }
+    case DT_MULTIPLE:
+      break;  // not a single source
+    default:
+      // Folders, custom folders, bind mounts, network shares, other drives, devices.
+      LogLine(u"文件夹/子系统/网络/MTP 扫描");
+      CurrentDrive = P;
+      AddStore({P, kind}, [&] { return TNTFS_FILES::CreateSlow(P); }, request);
+      return;
+  }
+  throw std::runtime_error(NameToBytes(Translate(u"未知的选择类型")));
+}
+
+void TScanOrchestrator::ChooseMultiple(const TScanRequest& request, const TScanEnvironment& env) {
+  // Every entry is checked before any store is made: an entry of the wrong kind means
+  // no scan at all.
+  for (const TSourceItem& e : request.MultipleEntries) {
+    const bool known = IsDriveKind(e.Kind) || e.Kind == DT_USERFOLDER;
+    if (!known || e.Path.empty()) throw std::runtime_error(NameToBytes(Translate(u"未知的选择类型")));
+  }
+  for (const TSourceItem& e : request.MultipleEntries) {
+    const std::u16string path = WithoutTrailingSlash(e.Path);
+    CurrentDrive = path;
+    // A drive, or a custom folder that is exactly a drive's mount point, is that drive.
+    const TSourceItem* drive = nullptr;
+    if (IsLocalDrive(e)) {
+      drive = &e;
+    } else if (e.Kind == DT_USERFOLDER) {
+      const int i = env.Sources.IndexOfDrive(path);
+      if (i >= 0 && IsLocalDrive(env.Sources.Items[static_cast<size_t>(i)]))
+        drive = &env.Sources.Items[static_cast<size_t>(i)];
+    }
+    if (drive) {
+      const TNtfsAccess access = AccessOf(*drive, request.ReadNtfsThroughHelper, env);
+      if (access != TNtfsAccess::None) {
+        AddNtfsDrive(*drive, request, env, access == TNtfsAccess::Helper, path);
+        continue;
+      }
+    }
+    AddStore({path, e.Kind}, [&] { return TNTFS_FILES::CreateSlow(path); }, request);
+  }
+}
+
+void TScanOrchestrator::Cancel() {
+  std::lock_guard<std::mutex> g(FStoresLock);
+  FCancelled = true;
+  for (const auto& store : m)
+    if (store) store->CancelProcess();
+}
+
+bool TScanOrchestrator::WasCancelled() const {
+  std::lock_guard<std::mutex> g(FStoresLock);
+  return FCancelled;
+}
+
+void TScanOrchestrator::Run(const TScanWaitHooks& hooks) {
+  const auto start = std::chrono::steady_clock::now();
+  TScanProgressBoard board;
+  tm.clear();
+  for (size_t i = 0; i < m.size(); ++i) {
+    if (!m[i]) {
+      tm.push_back(nullptr);
+      continue;
+    }
+    auto t = std::make_unique<TMFTThread>(*m[i], board);
+    const TSlot& slot = FSlots[i];
+    t->WasCSVFile = slot.WasCSVFile;
+    // A drive read for one of its folders is totalled unfiltered, so that every entry
+    // is in the Children lists the extraction copies; the folder is filtered afterwards.
+    if (slot.ExtractFolder.empty()) {
+      t->FilterInclude = FFilter.FilterInclude;
+      t->FilterExclude = FFilter.FilterExclude;
+      t->MatchEntirePath = FFilter.MatchEntirePath;
+    }
+    if (!slot.HelperCommand.empty()) {
+      t->PrepareSource = [command = slot.HelperCommand, root = slot.HelperRoot](TNTFS_FILES& s) {
+        // The helper's stream is the first half of the progress, the read the second.
+        const TNFTS_OnProgress report = s.OnProgress;
+        LoadMftThroughHelper(s, command, root, [&](int p) {
+          if (report) report(s.index, p / 2, 0, 0);
+        });
+        s.OnProgress = [report](int i, int p, int64_t files, int64_t dirs) {
+          if (report) report(i, 50 + p / 2, files, dirs);
+        };
+      };
+    }
+    tm.push_back(std::move(t));
+  }
+  for (auto& t : tm)
+    if (t) t->Start();
+
+  auto progress = [&] {
+    std::vector<TStoreProgress> reports;
+    for (const auto& t : tm)
+      if (t) reports.push_back(t->Progress());
+    return AggregateScanProgress(reports);
+  };
+  TAggregateProgress shown{-1, -1, -1};
+  for (;;) {
+    bool done = true;
+    for (const auto& t : tm)
+      if (t && !t->Finished()) done = false;
+    if (hooks.Progress) {
+      const TAggregateProgress now = progress();
+      if (now.Percent != shown.Percent || now.Files != shown.Files || now.Folders != shown.Folders) {
+        shown = now;
+        hooks.Progress(now);
+      }
+    }
+    if (done) break;
+    board.WaitFor(hooks.IdleMs > 0 ? hooks.IdleMs : 50);
+    if (hooks.Idle) hooks.Idle();
+  }
+  for (auto& t : tm)
+    if (t) t->Join();
+
+  // Name order over every store with one counter, so that records of different
+  // sources never share a number.
+  int counter = 1;
+  for (const auto& store : m)
+    if (store) TNTFS_FILES::SetNameSortIndex(store->MFTRoot, counter);
+  tm.clear();
+
+  for (size_t i = 0; i < m.size(); ++i) {
+    if (!m[i] || !m[i]->WasError) continue;
+    LogLine(NameToBytes(FSlots[i].Source) + ": " + m[i]->ErrorMEssage);
+    Errors.push_back({FSlots[i].Source, m[i]->ErrorMEssage});
+    std::lock_guard<std::mutex> g(FStoresLock);
+    m[i].reset();
+  }
+  ExtractFolders();
+  ScanSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void TScanOrchestrator::ExtractFolders() {
+  for (size_t i = 0; i < m.size(); ++i) {
+    const TSlot& slot = FSlots[i];
+    if (slot.ExtractFolder.empty() || !m[i]) continue;
+    const TNTFS_FILES& drive = *m[i];
+    const char16_t delimiter = drive.PathDelimiter();
+    PMFT_RECORD folder = FindFolderBelow(drive.MFTRoot, slot.ExtractBelow, delimiter);
+    std::unique_ptr<TNTFS_FILES> store;
+    std::string error;
+    if (!folder) {
+      error = "The folder " + NameToBytes(slot.ExtractFolder) + " was not found in the Master File Table of " +
+              NameToBytes(drive.GetFullPath(drive.MFTRoot));
+    } else {
+      LogLine("DoLoadFromMFTSource");
+      store = std::make_unique<TNTFS_FILES>(SubtreeSource, folder, slot.ExtractFolder, delimiter);
+      store->FShowMaxModifiedDate = FShowMaxModifiedDate;
+      store->index = static_cast<int>(i);
+      store->Fgmttimeoffset = drive.Fgmttimeoffset;
+      store->ProcessMFTRecords(u"", u"", true, false, true);
+      if (!store->WasError) FilterAndTotalAfterScan(*store, FFilter, false);
+      if (store->WasError) error = store->ErrorMEssage;
+    }
+    if (!error.empty()) {
+      LogLine(error);
+      Errors.push_back({slot.ExtractFolder, error.substr(0, 255)});
+      store.reset();
+    }
+    if (store) FExtractedRoot = store->MFTRoot;
+    std::lock_guard<std::mutex> g(FStoresLock);
+    m[i] = std::move(store);  // the drive's store goes
+  }
+}
+
+PMFT_RECORD TScanOrchestrator::ExtractedRoot() const { return FExtractedRoot; }
+
+std::vector<TDiskSizeInfo> TScanOrchestrator::FillDiskSizeInfo() const {
+  std::vector<TDiskSizeInfo> ds(m.size());
+  for (size_t i = 0; i < m.size(); ++i) {
+    if (!m[i]) continue;
+    const TNTFS_FILES& s = *m[i];
+    const TSlot& slot = FSlots[i];
+    TDiskSizeInfo& d = ds[i];
+    const std::u16string root = s.MFTRoot ? s.GetFullPath(s.MFTRoot) : slot.Source;
+    if (slot.WasCSVFile) {
+      if (s.CSVDinfo.hastotalandfreespace) d = s.CSVDinfo;
+      d.itempath = slot.Source;
+    } else if (slot.Kind == DT_MFTFILE) {
+      d.itempath = slot.Source;
+    } else if (slot.VolumeNotMounted) {
+      // The file system around an image file says nothing about the volume inside it.
+      const uint64_t cluster = s.FVolData.BytesPerCluster;
+      d.itempath = slot.Source;
+      d.totalspace = static_cast<uint64_t>(s.FVolData.TotalClusters) * cluster;
+      d.freespace = static_cast<uint64_t>(s.FVolData.FreeClusters) * cluster;
+      d.hastotalandfreespace = d.totalspace > 0;
+    } else {
+      GetDiskSizeInfo(root, d);
+    }
+    d.usedspace = s.MFTRoot ? s.MFTRoot->SubFoldersTotSizeAlloc : 0;
+  }
+  return ds;
+}

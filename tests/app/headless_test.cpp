@@ -1,0 +1,227 @@
+// Runs without the window: the order and outcome of the outputs (in process, with
+// outputs of the test's own), and the `quorvel` program end to end with its exit status
+// and its one-line reasons.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+
+#include "app/headless_run.h"
+#include "app/startup.h"
+#include "engine/name_codec.h"
+#include "support/ntfs_images.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+using ntfs_images::Fixture;
+using ntfs_images::RunCapture;
+using ntfs_images::ShellQuote;
+
+struct THeadlessCase {
+  TTempFolder Tmp;
+  TCommandLine CommandLine;
+  TStartup Startup;
+
+  explicit THeadlessCase(std::vector<std::string> args) {
+    args.push_back("--configfolder=" + Tmp / "config");
+    CommandLine = TCommandLine(std::move(args));
+    TStartupEnvironment env;
+    env.ConfigRules.CommandLineFolder = Tmp / "config";
+    env.ConfigRules.SystemFolder = Tmp / "no-system-folder";
+    env.LocaleName = "en_US";
+    Startup = PrepareStartup(CommandLine, env);
+  }
+  THeadlessOutcome Run(const std::vector<THeadlessOutput>& outputs) {
+    THeadlessEnvironment env;
+    env.Scan.CanReadVolume = [](const std::string&) { return true; };
+    return RunHeadless(Startup, CommandLine, outputs, env);
+  }
+};
+
+// An output of the test's own: writes the scanned totals to the file it is given.
+THeadlessWriter TotalsWriter(std::vector<std::string>* calls = nullptr) {
+  return [calls](THeadlessContext& ctx, const std::string& given) {
+    if (calls) calls->push_back(given);
+    std::ofstream out(given);
+    if (!out) throw std::runtime_error("Could not create " + given);
+    for (const auto& s : ctx.Scan.m)
+      if (s) out << s->MFTRoot->SubFoldersTotSize << "\n";
+    return given;
+  };
+}
+
+}  // namespace
+
+TEST(Headless, ScansAndWritesTheOutputsInTheirOrder) {
+  THeadlessCase run({"", "--exportfiletypes=", "--sortby=2"});
+  run.Tmp.Dir("data");
+  run.Tmp.File("data/a", 300);
+  run.Tmp.File("data/b", 700);
+  run.CommandLine = TCommandLine({run.Tmp / "data", "--export=" + run.Tmp / "first.txt",
+                                  "--treemapimagefile=" + run.Tmp / "second.txt", "--sortby=2"});
+  run.Startup.Settings = ReadStartupSettings(run.CommandLine);
+
+  std::vector<std::string> calls;
+  TTreeSort sort;
+  size_t diskFigures = 0;
+  const std::vector<THeadlessOutput> outputs = {
+      {"export", "the first", &TStartupSettings::Export, TotalsWriter(&calls)},
+      {"exportfiletypes", "not asked", &TStartupSettings::ExportFileTypes, nullptr},
+      {"treemapimagefile", "the second",
+       &TStartupSettings::TreemapImageFile,
+       [&](THeadlessContext& ctx, const std::string& given) {
+         sort = ctx.Tree.Sort();
+         diskFigures = ctx.ds.size();
+         return TotalsWriter(&calls)(ctx, given);
+       }},
+  };
+  const THeadlessOutcome outcome = run.Run(outputs);
+  EXPECT_EQ(outcome.ExitStatus, 0) << outcome.Message;
+  EXPECT_EQ(calls, (std::vector<std::string>{run.Tmp / "first.txt", run.Tmp / "second.txt"}));
+  EXPECT_EQ(outcome.Written, calls);
+  EXPECT_EQ(sort, TreeSortForSortBy(2));  // the tree is in the command line's order
+  EXPECT_EQ(diskFigures, 1u);
+  std::ifstream in(run.Tmp / "first.txt");
+  uint64_t total = 0;
+  in >> total;
+  EXPECT_EQ(total, 1000u);
+  // Nothing is written to the configuration by a headless run.
+  EXPECT_FALSE(std::filesystem::exists(run.Tmp / "config/Quorvel3.ini"));
+}
+
+TEST(Headless, EveryFailureEndsTheRunWithOneLine) {
+  const std::string image = Fixture("ntfs", "features.img");
+  ASSERT_FALSE(image.empty());
+  struct Case {
+    std::vector<std::string> args;  // "@" stands for the test's folder
+    std::vector<THeadlessOutput> outputs;
+    std::string reason;
+  };
+  const THeadlessWriter failing = [](THeadlessContext&, const std::string&) -> std::string {
+    throw std::runtime_error("Could not write x: No space left on device");
+  };
+  const std::vector<Case> cases = {
+      {{"--export=@/x"}, {{"export", "the CSV export", &TStartupSettings::Export, nullptr}}, "no target given"},
+      {{"@/missing", "--export=@/x"},
+       {{"export", "the CSV export", &TStartupSettings::Export, TotalsWriter()}},
+       "no such file or folder"},
+      {{"@/plain.txt", "--export=@/x"},
+       {{"export", "the CSV export", &TStartupSettings::Export, TotalsWriter()}},
+       "not a folder, an NTFS image"},
+      {{"@/garbage.mft", "--export=@/x"},
+       {{"export", "the CSV export", &TStartupSettings::Export, TotalsWriter()}},
+       "cannot scan"},
+      {{"@", "--export=@/x"},
+       {{"export", "the CSV export", &TStartupSettings::Export, nullptr}},
+       "--export: the CSV export is not available in this build"},
+      {{"@", "--export=@/x"},
+       {{"export", "the CSV export", &TStartupSettings::Export, failing}},
+       "--export: Could not write x: No space left on device"},
+      {{"@", "--export=@/no-such-folder/deeper/x"},
+       {{"export", "the CSV export", &TStartupSettings::Export, TotalsWriter()}},
+       "--export: Could not create"},
+      {{image, "--dumpmftfile=@/d.mft", "--export=@/x"},
+       {{"export", "the CSV export", &TStartupSettings::Export, TotalsWriter()}},
+       "--export cannot be combined with --dumpmftfile"},
+      {{"@", "--dumpmftfile=@/d.mft"}, {}, "is not an NTFS drive, image or device"},
+  };
+  for (const Case& c : cases) {
+    TTempFolder tmp;
+    tmp.File("plain.txt", 10);
+    std::ofstream(tmp / "garbage.mft") << std::string(4096, 'x');
+    std::vector<std::string> args;
+    for (std::string a : c.args) {
+      for (size_t at; (at = a.find('@')) != std::string::npos;) a.replace(at, 1, tmp.Path());
+      args.push_back(a);
+    }
+    SCOPED_TRACE(args[0]);
+    THeadlessCase run(args);
+    const THeadlessOutcome outcome = run.Run(c.outputs);
+    EXPECT_NE(outcome.ExitStatus, 0);
+    EXPECT_NE(outcome.Message.find(c.reason), std::string::npos) << outcome.Message;
+    EXPECT_EQ(outcome.Message.find('\n'), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(tmp / "d.mft"));
+  }
+}
+
+// The program itself.
+namespace {
+
+struct TProgramRun {
+  int Status = -1;
+  std::string Stdout, Stderr;
+};
+
+TProgramRun RunQuorvel(const TTempFolder& tmp, const std::vector<std::string>& args) {
+  // The configuration goes last: -uninstall and -setlanguage count only as the first
+  // argument.
+  std::string cmd = ShellQuote(QV_QUORVEL);
+  for (const std::string& a : args) cmd += " " + ShellQuote(a);
+  cmd += " " + ShellQuote("--configfolder=" + tmp / "config");
+  const std::string err = tmp / "stderr.txt";
+  TProgramRun r;
+  r.Stdout = RunCapture(cmd + " 2>" + ShellQuote(err), &r.Status);
+  std::ifstream in(err);
+  r.Stderr.assign(std::istreambuf_iterator<char>(in), {});
+  return r;
+}
+
+}  // namespace
+
+TEST(Headless, DumpOfAnImageEndToEndScansBackToTheSameTotals) {
+  const std::string image = Fixture("ntfs", "features.img");
+  ASSERT_FALSE(image.empty());
+  TTempFolder tmp;
+  const TProgramRun r = RunQuorvel(tmp, {"--dumpmftfile=" + tmp / "out/%d-%t.mft", image});
+  ASSERT_EQ(r.Status, 0) << r.Stderr;
+  EXPECT_EQ(r.Stderr, "");
+  std::vector<std::string> files;
+  for (const auto& e : std::filesystem::directory_iterator(tmp / "out")) files.push_back(e.path().filename());
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_TRUE(std::regex_match(files[0], std::regex(R"(\d{8}-\d{6}\.mft)"))) << files[0];
+
+  TNTFS_FILES fromDump(DumpSource, NameFromBytes(tmp / ("out/" + files[0])));
+  fromDump.ProcessMFTRecords();
+  fromDump.CalculateDirSizes(true, false, true, false, false);
+  TNTFS_FILES direct(VolumeSource, NameFromBytes(image));
+  direct.ProcessMFTRecords();
+  direct.CalculateDirSizes(true, false, true, false, false);
+  EXPECT_EQ(fromDump.MFTRoot->SubFoldersTotSize, direct.MFTRoot->SubFoldersTotSize);
+  EXPECT_EQ(fromDump.MFTRoot->SubFoldersTotSizeAlloc, direct.MFTRoot->SubFoldersTotSizeAlloc);
+  EXPECT_EQ(fromDump.MFTRoot->SubFoldersNumFiles, direct.MFTRoot->SubFoldersNumFiles);
+  EXPECT_EQ(ntfs_images::StoreListing(fromDump), ntfs_images::StoreListing(direct));
+}
+
+TEST(Headless, ProgramExitStatusAndOneLineReasons) {
+  const std::string image = Fixture("ntfs", "features.img");
+  ASSERT_FALSE(image.empty());
+  TTempFolder tmp;
+  tmp.File("file.txt", 10);
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {{"--dumpmftfile=" + tmp / "d.mft", tmp / "missing"}, 1, "no such file or folder"},
+      // The output cannot be written: its folder would have to be below a file.
+      {{"--dumpmftfile=" + tmp / "file.txt/d.mft", image}, 1, "--dumpmftfile: "},
+      {{"--dumpmftfile=" + tmp / "d.mft", tmp.Path()}, 1, "is not an NTFS drive, image or device"},
+      {{image}, 2, "nothing to write"},
+      {{"-uninstall"}, 1, "-uninstall"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    const TProgramRun r = RunQuorvel(tmp, c.args);
+    EXPECT_EQ(r.Status, c.status);
+    EXPECT_TRUE(r.Stderr.starts_with("quorvel: ")) << r.Stderr;
+    EXPECT_NE(r.Stderr.find(c.reason), std::string::npos) << r.Stderr;
+    EXPECT_EQ(std::count(r.Stderr.begin(), r.Stderr.end(), '\n'), 1) << r.Stderr;
+  }
+  EXPECT_FALSE(std::filesystem::exists(tmp / "d.mft"));
+  // -setlanguage stores the language and ends without scanning anything.
+  const TProgramRun lang = RunQuorvel(tmp, {"-setlanguage", "zh_CN"});
+  EXPECT_EQ(lang.Status, 0) << lang.Stderr;
+}
