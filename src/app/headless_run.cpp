@@ -125,7 +125,7 @@ THeadlessOutcome RunHeadless(const TStartup& startup, const TCommandLine& comman
     const std::string option = "--" + std::string(o.Option);
     if (!o.Write) return Failed(option + ": " + std::string(o.What) + " is not available in this build");
     try {
-      outcome.Written.push_back(o.Write(ctx, file));
+      for (std::string& written : o.Write(ctx, file)) outcome.Written.push_back(std::move(written));
     } catch (const std::exception& e) {
       return Failed(option + ": " + e.what());
     }

@@ -32,9 +32,9 @@ struct THeadlessContext {
   std::string ConfigFilePath;      // read only; a headless run writes no settings
 };
 
-// Writes one output from the file name as given; returns the name actually written.
-// Throws with the reason on failure.
-using THeadlessWriter = std::function<std::string(THeadlessContext&, const std::string& given)>;
+// Writes one output from the file name as given; returns the names of the files
+// actually written (one per source for some). Throws with the reason on failure.
+using THeadlessWriter = std::function<std::vector<std::string>(THeadlessContext&, const std::string& given)>;
 
 struct THeadlessOutput {
   std::string_view Option;              // the command-line option that asks for it

@@ -48,7 +48,7 @@ THeadlessWriter TotalsWriter(std::vector<std::string>* calls = nullptr) {
     if (!out) throw std::runtime_error("Could not create " + given);
     for (const auto& s : ctx.Scan.m)
       if (s) out << s->MFTRoot->SubFoldersTotSize << "\n";
-    return given;
+    return std::vector<std::string>{given};
   };
 }
 
@@ -99,7 +99,7 @@ TEST(Headless, EveryFailureEndsTheRunWithOneLine) {
     std::vector<THeadlessOutput> outputs;
     std::string reason;
   };
-  const THeadlessWriter failing = [](THeadlessContext&, const std::string&) -> std::string {
+  const THeadlessWriter failing = [](THeadlessContext&, const std::string&) -> std::vector<std::string> {
     throw std::runtime_error("Could not write x: No space left on device");
   };
   const std::vector<Case> cases = {
@@ -192,6 +192,32 @@ TEST(Headless, DumpOfAnImageEndToEndScansBackToTheSameTotals) {
   EXPECT_EQ(fromDump.MFTRoot->SubFoldersTotSizeAlloc, direct.MFTRoot->SubFoldersTotSizeAlloc);
   EXPECT_EQ(fromDump.MFTRoot->SubFoldersNumFiles, direct.MFTRoot->SubFoldersNumFiles);
   EXPECT_EQ(ntfs_images::StoreListing(fromDump), ntfs_images::StoreListing(direct));
+}
+
+TEST(Headless, ExportsOfAScannedImageEndToEnd) {
+  const std::string image = Fixture("ntfs", "features.img");
+  ASSERT_FALSE(image.empty());
+  TTempFolder tmp;
+  tmp.File("file.txt", 10);
+  const TProgramRun r = RunQuorvel(tmp, {"--export=" + tmp / "out/%d.csv", "--exportfiletypes=" + tmp / "types.csv",
+                                         "--sortby=1", image});
+  ASSERT_EQ(r.Status, 0) << r.Stderr;
+  EXPECT_EQ(r.Stderr, "");
+  std::vector<std::string> csv;
+  for (const auto& e : std::filesystem::directory_iterator(tmp / "out")) csv.push_back(e.path());
+  ASSERT_EQ(csv.size(), 1u);
+  std::ifstream in(csv[0]);
+  const std::string text(std::istreambuf_iterator<char>(in), {});
+  // The image's own path is the root of its rows; a file deep inside is listed too.
+  EXPECT_NE(text.find(image), std::string::npos);
+  EXPECT_NE(text.find("level015"), std::string::npos);
+  EXPECT_TRUE(std::filesystem::file_size(tmp / "types.csv") > 0);
+
+  // An export that cannot be written fails the run with its reason.
+  const TProgramRun bad = RunQuorvel(tmp, {"--export=" + tmp / "file.txt/x.csv", image});
+  EXPECT_EQ(bad.Status, 1);
+  EXPECT_TRUE(bad.Stderr.starts_with("quorvel: --export: ")) << bad.Stderr;
+  EXPECT_EQ(std::count(bad.Stderr.begin(), bad.Stderr.end(), '\n'), 1) << bad.Stderr;
 }
 
 TEST(Headless, ProgramExitStatusAndOneLineReasons) {
