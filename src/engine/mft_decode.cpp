@@ -200,7 +200,10 @@ bool TNTFS_FILES::DecodeFileRecord(uint8_t* buffer, TMFT_RECORD& rec, uint64_t r
     } else if (type == ATTR_FILE_NAME && valueFits && valueLen >= 66) {
       const uint8_t nameLen = v[64], nameSpace = v[65];
       if (nameSpace != NAMESPACE_DOS && nameLen != 0 && 66u + 2u * nameLen <= valueLen) {
-        std::u16string name(nameLen, u'\0');
+        // Reused per thread: most names are too long for the string's inline buffer, and
+        // an allocation per record shows in the time of a whole-table read.
+        thread_local std::u16string name;
+        name.resize(nameLen);
         std::memcpy(name.data(), v + 66, 2u * nameLen);
         const uint64_t p = TrustedRecNo(U64(v));
         const uint64_t recParent = rec.ParentRec & RECNO_MASK;
