@@ -1,8 +1,13 @@
 #include "app/main/headless_outputs.h"
 
+#include <memory>
+
 #include "app/config_keys.h"
+#include "app/config_text.h"
 #include "app/ini_file.h"
 #include "export/headless_exports.h"
+#include "query/file_type_stats.h"
+#include "treemap_qt/headless_treemap.h"
 
 namespace {
 
@@ -15,6 +20,20 @@ std::vector<std::string> FileTypesExport(THeadlessContext& ctx, const std::strin
   return {ExportFileTypesHeadless(ctx.Settings, ctx.Scan.m, ctx.StartTime)};
 }
 
+std::vector<std::string> TreemapImage(THeadlessContext& ctx, const std::string& given) {
+  const TStartupSettings& s = ctx.Settings;
+  const TTreemapImageOptions options{given, s.TreemapImageWidth, s.TreemapImageHeight, s.TreemapImageGray,
+                                     s.TreemapImageFreeSpace, s.TreemapImageShowAllocated};
+  // Colours and decimals come from the user's configuration, read once and never written.
+  auto config = std::make_shared<const TIniFile>(ctx.ConfigFilePath);
+  const TConfigValueReader read = [config](std::string_view key) -> std::optional<std::u16string> {
+    if (auto value = config->Find(kMainSection, key)) return DecodeConfigText(*value);
+    return std::nullopt;
+  };
+  const THeadlessFileTypeFilter filter{s.Filter, s.FilterExclude, s.FilterFullPath};
+  return {WriteTreemapImageWithNames(options, ctx.StartTime, {ctx.Tree, ctx.Scan.m, ctx.ds, read, &filter})};
+}
+
 }  // namespace
 
 const std::vector<THeadlessOutput>& HeadlessOutputs() {
@@ -23,7 +42,7 @@ const std::vector<THeadlessOutput>& HeadlessOutputs() {
   static const std::vector<THeadlessOutput> outputs = {
       {"export", "the CSV export", &TStartupSettings::Export, CsvExport},
       {"exportfiletypes", "the file-types export", &TStartupSettings::ExportFileTypes, FileTypesExport},
-      {"treemapimagefile", "the treemap image", &TStartupSettings::TreemapImageFile, nullptr},
+      {"treemapimagefile", "the treemap image", &TStartupSettings::TreemapImageFile, TreemapImage},
   };
   return outputs;
 }
