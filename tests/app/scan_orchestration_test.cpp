@@ -201,8 +201,7 @@ TEST(ScanOrchestration, CancelStopsEveryStoreButKeepsWhatWasRead) {
   TScanOrchestrator during;
   during.CreateStores(request, PlainEnvironment());
   TScanWaitHooks hooks;
-  hooks.IdleMs = 1;
-  hooks.Idle = [&] { during.Cancel(); };
+  hooks.Progress = [&](const TAggregateProgress&) { during.Cancel(); };  // called at least once
   during.Run(hooks);
   EXPECT_TRUE(during.WasCancelled());
   EXPECT_TRUE(during.Errors.empty());
