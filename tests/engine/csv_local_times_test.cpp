@@ -9,34 +9,9 @@
 
 #include "platform/local_time.h"
 #include "platform/zone_offsets.h"
+#include "support/zone_guard.h"
 
 namespace {
-
-class ZoneGuard {
- public:
-  explicit ZoneGuard(const char* tz) {
-    if (const char* old = std::getenv("TZ")) FOld = old, FHad = true;
-    setenv("TZ", tz, 1);
-    tzset();
-  }
-  ~ZoneGuard() {
-    if (FHad)
-      setenv("TZ", FOld.c_str(), 1);
-    else
-      unsetenv("TZ");
-    tzset();
-  }
-
- private:
-  std::string FOld;
-  bool FHad = false;
-};
-
-TDateTime At(int y, int mo, int d, int h, int mi, int s) {
-  int32_t day = 0;
-  EXPECT_TRUE(TryEncodeDate(y, mo, d, day));
-  return day + (h * 3600 + mi * 60 + s) / 86400.0;
-}
 
 constexpr double kSecond = 1.0 / 86400;
 

@@ -20,38 +20,9 @@
 #include "platform/local_time.h"
 #include "support/store_builder.h"
 #include "tree/result_tree.h"
+#include "support/zone_guard.h"
 
 namespace export_fixture {
-
-// Sets TZ for one test and puts the previous zone back afterwards.
-class ZoneGuard {
- public:
-  explicit ZoneGuard(const char* tz) {
-    if (const char* old = std::getenv("TZ")) FOld = old, FHad = true;
-    setenv("TZ", tz, 1);
-    tzset();
-  }
-  ~ZoneGuard() {
-    if (FHad)
-      setenv("TZ", FOld.c_str(), 1);
-    else
-      unsetenv("TZ");
-    tzset();
-  }
-
- private:
-  std::string FOld;
-  bool FHad = false;
-};
-
-// Central European rules written out, so the tests need no zone files.
-constexpr const char* kCentralEurope = "CET-1CEST,M3.5.0,M10.5.0/3";
-
-inline TDateTime At(int y, int mo, int d, int h, int mi, int s) {
-  int32_t day = 0;
-  EXPECT_TRUE(TryEncodeDate(y, mo, d, day));
-  return day + (h * 3600 + mi * 60 + s) / 86400.0;
-}
 
 inline std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
