@@ -14,6 +14,7 @@
 
 #include "engine/name_codec.h"
 #include "engine/ntfs_files.h"
+#include "synthetic_store.h"
 #include "platform/local_time.h"
 #include "query/filter_match.h"
 #include "query/filter_parse.h"
@@ -33,18 +34,9 @@ double ThreadCpuSeconds() {
   return static_cast<double>(ts.tv_sec) + ts.tv_nsec / 1e9;
 }
 
-const char16_t* const kStems[] = {u"report", u"IMG_", u"invoice", u"notes", u"backup",
-                                  u"Setup", u"readme", u"photo", u"kernel", u"résumé"};
 const char16_t* const kExts[] = {u".txt", u".jpg", u".pdf", u".dat", u".log", u".mp4", u".tmp"};
 
-std::u16string MakeName(uint64_t i, bool folder) {
-  std::u16string n = kStems[i % 10];
-  n += u"_";
-  std::string digits = std::to_string(i * 2654435761u % 100000000u);
-  n.append(digits.begin(), digits.end());
-  n += folder ? u"_folder" : std::u16string(u"_v2") + kExts[i % 7];
-  return n;
-}
+std::u16string MakeName(uint64_t i, bool folder) { return SyntheticName(i, folder, kExts); }
 
 // The tree is laid out as a walk adds it: a folder, its files, then its subfolders (fan-out
 // 4, depth 9, ten files per folder). Records of one folder are therefore neighbours, as
@@ -54,17 +46,8 @@ void Build(TNTFS_FILES& store, uint64_t n) {
   const TDateTime now = NowUtc();
   auto add = [&](PMFT_RECORD parent, bool folder) {
     const uint64_t i = counter++;
-    PMFT_RECORD r = store.NewRecord();
-    r->RecNo = parent ? recno++ : ROOT_RECNO;
-    r->ParentMFTRec = parent;
-    r->ParentRec = parent ? parent->RecNo : 0;
-    r->FileRecFlags = static_cast<uint16_t>(folder ? FRF_IN_USE | FRF_FOLDER : FRF_IN_USE);
-    r->FileSize = folder ? 0 : (i * 7919) % 3000000;
-    r->AllocSize = (r->FileSize + 4095) / 4096 * 4096;
+    PMFT_RECORD r = AddSyntheticRecord(store, parent, folder, recno, MakeName(i, folder), (i * 7919) % 3000000);
     r->ModifiedDate = now - static_cast<double>(i % 1000) / 100.0;
-    store.SetRecordName(r, MakeName(i, folder));
-    store.AddToFileList(r);
-    if (folder) store.AddToDirList(r);
     return r;
   };
   store.FFileList.reserve(n);

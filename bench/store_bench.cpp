@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/ntfs_files.h"
+#include "synthetic_store.h"
 
 namespace {
 
@@ -23,18 +24,9 @@ double Seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
-const char16_t* const kStems[] = {u"report", u"IMG_", u"invoice", u"notes", u"backup",
-                                  u"Setup", u"readme", u"photo", u"kernel", u"résumé"};
 const char16_t* const kExts[] = {u".txt", u".jpg", u".pdf", u".dat", u".log", u".mp4", u".cpp"};
 
-std::u16string MakeName(uint64_t i, bool folder) {
-  std::u16string n = kStems[i % 10];
-  n += u"_";
-  std::string digits = std::to_string(i * 2654435761u % 100000000u);
-  n.append(digits.begin(), digits.end());
-  n += folder ? u"_folder" : std::u16string(u"_v2") + kExts[i % 7];
-  return n;  // about 20 code units
-}
+std::u16string MakeName(uint64_t i, bool folder) { return SyntheticName(i, folder, kExts); }
 
 void Run(uint64_t n) {
   const long rssBefore = PeakRssKb();
@@ -43,17 +35,8 @@ void Run(uint64_t n) {
   store.FFileList.reserve(n);
   uint64_t recno = FIRST_FREE_RECNO;
   auto add = [&](PMFT_RECORD parent, bool folder, uint64_t i) {
-    PMFT_RECORD r = store.NewRecord();
-    r->RecNo = parent ? recno++ : ROOT_RECNO;
-    r->ParentMFTRec = parent;
-    r->ParentRec = parent ? parent->RecNo : 0;
-    r->FileRecFlags = static_cast<uint16_t>(folder ? FRF_IN_USE | FRF_FOLDER : FRF_IN_USE);
-    r->FileSize = folder ? 0 : (i * 7919) % 1000000;
-    r->AllocSize = (r->FileSize + 4095) / 4096 * 4096;
+    PMFT_RECORD r = AddSyntheticRecord(store, parent, folder, recno, MakeName(i, folder), (i * 7919) % 1000000);
     r->ModifiedDate = 45000 + static_cast<double>(i % 1000);
-    store.SetRecordName(r, MakeName(i, folder));
-    store.AddToFileList(r);
-    if (folder) store.AddToDirList(r);
     return r;
   };
   std::vector<PMFT_RECORD> folders{add(nullptr, true, 0)};

@@ -20,6 +20,7 @@
 
 #include "engine/name_codec.h"
 #include "engine/ntfs_files.h"
+#include "synthetic_store.h"
 #include "query/file_type_stats.h"
 #include "tree/result_tree.h"
 #include "treemap/png_writer.h"
@@ -36,35 +37,16 @@ double CpuMs() {
 }
 double Ms(double since) { return CpuMs() - since; }
 
-const char16_t* const kStems[] = {u"report", u"IMG_", u"invoice", u"notes", u"backup",
-                                  u"Setup", u"readme", u"photo", u"kernel", u"résumé"};
 const char16_t* const kExts[] = {u".txt", u".jpg", u".pdf", u".dat", u".log", u".mp4", u".cpp",
                                  u".iso", u".zip", u".mp3", u".png", u".doc", u".exe", u".dll"};
 
-std::u16string MakeName(uint64_t i, bool folder) {
-  std::u16string n = kStems[i % 10];
-  n += u"_";
-  std::string digits = std::to_string(i * 2654435761u % 100000000u);
-  n.append(digits.begin(), digits.end());
-  n += folder ? u"_folder" : std::u16string(u"_v2") + kExts[i % 14];
-  return n;
-}
+std::u16string MakeName(uint64_t i, bool folder) { return SyntheticName(i, folder, kExts); }
 
 void Build(TNTFS_FILES& store, uint64_t n) {
   store.FFileList.reserve(n);
   uint64_t recno = FIRST_FREE_RECNO;
   auto add = [&](PMFT_RECORD parent, bool folder, uint64_t i) {
-    PMFT_RECORD r = store.NewRecord();
-    r->RecNo = parent ? recno++ : ROOT_RECNO;
-    r->ParentMFTRec = parent;
-    r->ParentRec = parent ? parent->RecNo : 0;
-    r->FileRecFlags = static_cast<uint16_t>(folder ? FRF_IN_USE | FRF_FOLDER : FRF_IN_USE);
-    // Sizes spread over six orders of magnitude, as on a real disk.
-    r->FileSize = folder ? 0 : ((i * 7919) % 1000) * ((i * 104729) % 3 == 0 ? 100000 : 100);
-    r->AllocSize = (r->FileSize + 4095) / 4096 * 4096;
-    store.SetRecordName(r, MakeName(i, folder));
-    store.AddToFileList(r);
-    if (folder) store.AddToDirList(r);
+    PMFT_RECORD r = AddSyntheticRecord(store, parent, folder, recno, MakeName(i, folder), ((i * 7919) % 1000) * ((i * 104729) % 3 == 0 ? 100000 : 100));
     return r;
   };
   std::vector<PMFT_RECORD> folders{add(nullptr, true, 0)};
