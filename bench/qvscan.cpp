@@ -120,6 +120,8 @@ int main(int argc, char** argv) {
     const double scanSeconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     store->CalculateDirSizes(true, false, false, false, false);
+    const double totalsSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() - scanSeconds;
     int sortIndex = 1;
     TNTFS_FILES::SetNameSortIndex(store->MFTRoot, sortIndex);
     const double seconds =
@@ -131,11 +133,11 @@ int main(int argc, char** argv) {
     const TMFT_RECORD* root = store->MFTRoot;
     std::printf(
         "entries=%zu folders=%d files=%d size=%llu alloc=%llu seconds=%.3f scan_seconds=%.3f "
-        "peak_rss_kb=%ld\n",
+        "totals_seconds=%.3f peak_rss_kb=%ld\n",
         entries, root ? root->SubFoldersNumDirs : 0, root ? root->SubFoldersNumFiles : 0,
         static_cast<unsigned long long>(root ? root->SubFoldersTotSize : 0),
         static_cast<unsigned long long>(root ? root->SubFoldersTotSizeAlloc : 0), seconds,
-        scanSeconds, PeakRssKb());
+        scanSeconds, totalsSeconds, PeakRssKb());
     return store->WasError ? 1 : 0;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "qvscan: %s\n", e.what());

@@ -178,27 +178,3 @@ std::u16string TNTFS_FILES::BuildPath(const TMFT_RECORD* r, bool omitOwnName,
   }
   return path;
 }
-
-// --- name order --------------------------------------------------------------------
-
-void TNTFS_FILES::SetNameSortIndex(PMFT_RECORD p, int& index) {
-  if (!p) return;
-  // Iterative pre-order walk: trees can be far deeper than the stack allows.
-  std::vector<std::pair<PMFT_RECORD, uint32_t>> stack;
-  p->SortNameIndex = index++;
-  std::sort(p->Children.begin(), p->Children.end(), TRecordLess{CompareByName});
-  stack.emplace_back(p, 0);
-  while (!stack.empty()) {
-    auto& [node, next] = stack.back();
-    if (next == node->Children.Count) {
-      stack.pop_back();
-      continue;
-    }
-    PMFT_RECORD child = node->Children[next++];
-    child->SortNameIndex = index++;
-    if (child->Children.Count) {
-      std::sort(child->Children.begin(), child->Children.end(), TRecordLess{CompareByName});
-      stack.emplace_back(child, 0);
-    }
-  }
-}

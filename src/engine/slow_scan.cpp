@@ -12,6 +12,7 @@
 
 #include "engine/name_codec.h"
 #include "engine/ntfs_files.h"
+#include "engine/record_compare.h"
 #include "platform/mount_scope.h"
 #include "platform/processors.h"
 
@@ -288,10 +289,9 @@ void TSlowScan::MakeEntry(TWalker& w, const TWalkJob& job, std::string_view name
     w.Alloc.DisposeRecord(r);
     return;
   }
-  const auto pos = static_cast<uint32_t>(w.Batch.size());
   w.Batch.push_back(r);
-  if (st && !folder && st->Nlink > 1) w.Links.push_back({pos, st->Dev, st->Ino});
-  if (folder && st && !IsMountBelowRoot(w, *r, *st)) w.Descend.push_back(pos);
+  if (st && !folder && st->Nlink > 1) w.Links.push_back({r, st->Dev, st->Ino});
+  if (folder && st && !IsMountBelowRoot(w, *r, *st)) w.Descend.push_back(r);
 }
 
 bool TSlowScan::IsMountBelowRoot(TWalker& w, const TMFT_RECORD& folder, const TEntryStat& st) {
@@ -328,6 +328,10 @@ void TSlowScan::AppendBatch(TWalker& w, const TWalkJob& job) {
   const size_t n = w.Batch.size();
   const int64_t folders = static_cast<int64_t>(
       std::count_if(w.Batch.begin(), w.Batch.end(), [](PMFT_RECORD r) { return r->IsFolder(); }));
+  // Siblings go into the store in name order: numbering the tree by name afterwards
+  // then finds every folder's children sorted, and the sorting has been done here, on
+  // all walking threads at once, instead of on one thread after the walk.
+  std::sort(w.Batch.begin(), w.Batch.end(), TRecordLess{CompareByName});
   TFairLock lock(FStore.SlowScanCrit);
   const uint64_t base = NextRecNo.fetch_add(n);
   for (size_t i = 0; i < n; ++i) {
@@ -338,7 +342,7 @@ void TSlowScan::AppendBatch(TWalker& w, const TWalkJob& job) {
   }
   // Every name of a file after the first one seen carries the allocation only once.
   for (const auto& l : w.Links)
-    if (!FSeenInodes.emplace(l.Dev, l.Ino).second) w.Batch[l.Pos]->DoNotCountFlag = true;
+    if (!FSeenInodes.emplace(l.Dev, l.Ino).second) l.Rec->DoNotCountFlag = true;
   totfolders.fetch_add(folders, std::memory_order_relaxed);
   totfiles.fetch_add(static_cast<int64_t>(n) - folders, std::memory_order_relaxed);
   if (w.Descend.empty()) totscore += job.Score;
@@ -359,7 +363,7 @@ void TSlowScan::PushSubfolders(TWalker& w, const TWalkJob& job, int fd) {
     const double share = job.Score / static_cast<double>(k);
     // Pushed last to first, so that they are listed in the order they were found.
     for (size_t i = k; i-- > 0;) {
-      PMFT_RECORD sub = w.Batch[w.Descend[i]];
+      PMFT_RECORD sub = w.Descend[i];
       const uint32_t units = std::min<uint32_t>(job.PathUnits + 1 + NameLength(*sub), 1u << 16);
       w.Jobs.push_back({sub, ref, share, units});
     }

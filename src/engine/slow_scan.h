@@ -83,9 +83,9 @@ class TWalker {
 
   // Scratch reused from folder to folder.
   std::vector<PMFT_RECORD> Batch;
-  std::vector<uint32_t> Descend;  // positions in Batch of the folders to enter
+  std::vector<PMFT_RECORD> Descend;  // the folders of Batch to enter, in listing order
   struct TLinkName {
-    uint32_t Pos;
+    PMFT_RECORD Rec;
     uint64_t Dev, Ino;
   };
   std::vector<TLinkName> Links;  // names of files with more than one link

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "engine/fold_table.h"
 #include "engine/record_compare.h"
 #include "support/store_builder.h"
 
@@ -92,6 +93,41 @@ TEST(Store, NameSortIndexSurvivesVeryDeepTrees) {
   TNTFS_FILES::SetNameSortIndex(b.root, index);
   EXPECT_EQ(p->SortNameIndex, 20001);
   EXPECT_EQ(b.root->SubFoldersNumDirs, 20000);
+}
+
+// Large enough that the siblings are sorted on several threads: every folder's children
+// must come out in name order and be numbered in one pre-order walk, whatever the order
+// they were added in (some folders already sorted, as a walk delivers them).
+TEST(Store, NameSortIndexOfALargeTreeIsAPreOrderWalkByName) {
+  TStoreBuilder b;
+  std::vector<PMFT_RECORD> folders{b.root};
+  uint32_t seed = 12345;
+  auto next = [&] { return seed = seed * 1103515245u + 12345u; };
+  for (int i = 0; i < 80000; ++i) {
+    PMFT_RECORD parent = folders[next() % folders.size()];
+    std::u16string name = u"n" + std::u16string(1, char16_t(u'a' + next() % 26)) +
+                          std::u16string(1, char16_t(u'A' + next() % 26)) + char16_t(u'0' + i % 10);
+    if (i % 20 == 0) folders.push_back(b.Folder(parent, name));
+    else b.File(parent, name, 1);
+  }
+  PMFT_RECORD sortedAlready = b.Folder(b.root, u"sorted");
+  for (char16_t c = u'a'; c <= u'z'; ++c) b.File(sortedAlready, std::u16string(1, c), 1);
+  b.Totals();
+  int index = 1;
+  TNTFS_FILES::SetNameSortIndex(b.root, index);
+  EXPECT_EQ(index, static_cast<int>(b.store->FFileList.size()) + 1);
+  // Check each folder against its own subtree: the first child follows the folder, each
+  // further child follows the whole subtree of the one before.
+  std::vector<std::pair<PMFT_RECORD, int>> stack{{b.root, 0}};
+  int expected = 1;
+  while (!stack.empty()) {
+    auto [r, depth] = stack.back();
+    stack.pop_back();
+    ASSERT_EQ(r->SortNameIndex, expected++) << depth;
+    for (uint32_t i = 1; i < r->Children.size(); ++i)
+      ASSERT_LT(CompareNames(r->Children[i - 1]->Filename, r->Children[i]->Filename), 1);
+    for (uint32_t i = r->Children.size(); i-- > 0;) stack.emplace_back(r->Children[i], depth + 1);
+  }
 }
 
 TEST(SortOrders, TiesEndInNameIndexAndNilSortsLast) {

@@ -1,0 +1,96 @@
+// Numbering a tree in name order (SetNameSortIndex).
+//
+// Sorting the siblings is nearly all of the work, and each folder's children sort on
+// their own, so the folders are gathered first and sorted on every processor; the
+// numbering is then one pre-order walk. A walk's folders arrive in name order already
+// (its threads sort each folder's entries as they list them), which the check before
+// each sort notices.
+#include <algorithm>
+#include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "engine/ntfs_files.h"
+#include "engine/record_compare.h"
+
+namespace {
+
+// Below this many entries starting threads costs more than it saves.
+constexpr size_t kParallelEntries = 50000;
+constexpr unsigned kMaxThreads = 8;
+
+void SortChildren(PMFT_RECORD folder) {
+  const TRecordLess byName{CompareByName};
+  if (!std::is_sorted(folder->Children.begin(), folder->Children.end(), byName))
+    std::sort(folder->Children.begin(), folder->Children.end(), byName);
+}
+
+// Every record below `p` (and p itself) that has children; trees can be far deeper than
+// the stack allows, so iteratively.
+std::vector<PMFT_RECORD> FoldersBelow(PMFT_RECORD p, size_t& entries) {
+  std::vector<PMFT_RECORD> folders, pending{p};
+  entries = 0;
+  while (!pending.empty()) {
+    PMFT_RECORD f = pending.back();
+    pending.pop_back();
+    if (f->Children.empty()) continue;
+    folders.push_back(f);
+    entries += f->Children.size();
+    for (PMFT_RECORD c : f->Children)
+      if (!c->Children.empty()) pending.push_back(c);
+  }
+  return folders;
+}
+
+void SortAllChildren(const std::vector<PMFT_RECORD>& folders, size_t entries) {
+  const unsigned threads = std::min(std::thread::hardware_concurrency(), kMaxThreads);
+  auto sortRange = [&](size_t from, size_t to) {
+    for (size_t i = from; i < to; ++i) SortChildren(folders[i]);
+  };
+  if (threads < 2 || entries < kParallelEntries) {
+    sortRange(0, folders.size());
+    return;
+  }
+  // Consecutive ranges of folders with about the same number of children each.
+  std::vector<size_t> bounds{0};
+  const size_t share = entries / threads + 1;
+  size_t sum = 0;
+  for (size_t i = 0; i < folders.size() && bounds.size() < threads; ++i) {
+    sum += folders[i]->Children.size();
+    if (sum >= share * bounds.size()) bounds.push_back(i + 1);
+  }
+  bounds.push_back(folders.size());
+  std::vector<std::thread> pool;
+  for (size_t k = 1; k + 1 < bounds.size(); ++k) {
+    try {
+      pool.emplace_back(sortRange, bounds[k], bounds[k + 1]);
+    } catch (const std::system_error&) {
+      sortRange(bounds[k], bounds[k + 1]);  // no thread to be had: sort it here
+    }
+  }
+  sortRange(bounds[0], bounds[1]);
+  for (std::thread& t : pool) t.join();
+}
+
+}  // namespace
+
+void TNTFS_FILES::SetNameSortIndex(PMFT_RECORD p, int& index) {
+  if (!p) return;
+  size_t entries = 0;
+  const std::vector<PMFT_RECORD> folders = FoldersBelow(p, entries);
+  SortAllChildren(folders, entries);
+  p->SortNameIndex = index++;
+  std::vector<std::pair<PMFT_RECORD, uint32_t>> stack;
+  if (!p->Children.empty()) stack.emplace_back(p, 0);
+  while (!stack.empty()) {
+    auto& [node, next] = stack.back();
+    if (next == node->Children.size()) {
+      stack.pop_back();
+      continue;
+    }
+    PMFT_RECORD child = node->Children[next++];
+    child->SortNameIndex = index++;
+    if (!child->Children.empty()) stack.emplace_back(child, 0);
+  }
+}
