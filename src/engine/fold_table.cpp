@@ -100,6 +100,11 @@ int CompareNames(const char16_t* a, const char16_t* b) {
   if (a == nullptr) return b == nullptr ? 0 : -1;
   if (b == nullptr) return 1;
   for (;; ++a, ++b) {
+    // Most compared names share a prefix; equal units fold alike without a lookup.
+    if (*a == *b) {
+      if (*a == 0) return 0;
+      continue;
+    }
     int d = static_cast<int>(FoldChar(*a)) - static_cast<int>(FoldChar(*b));
     if (d != 0) return d;
     if (*a == 0) return 0;
