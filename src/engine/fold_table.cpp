@@ -58,7 +58,8 @@ void ApplyBase(const char16_t* base) {
   constexpr size_t n = sizeof accented / sizeof accented[0] - 1;
   for (uint32_t c = 0; c < 65536; ++c) {
     char16_t v = base[c];
-    for (size_t i = 0; i < n; ++i)
+    // Every accented letter folded here lies in Latin-1.
+    for (size_t i = 0; v >= 0xC0 && v <= 0xFF && i < n; ++i)
       if (v == accented[i]) {
         v = plain[i];
         break;
