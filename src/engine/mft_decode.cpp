@@ -116,11 +116,15 @@ bool TNTFS_FILES::DecodeFileRecord(uint8_t* buffer, TMFT_RECORD& rec, uint64_t r
   // update sequence number; put the real bytes back.
   // Records read one at a time come back fixed up with the array count set to 0, so
   // this loop leaves them alone; the decoder never looks at how a record was read.
+  // Strides past the bytes in use hold nothing the decoder reads, and leaving them
+  // alone saves touching memory; a record that claims more than it holds gets all.
   if (!oos) {
     const size_t usaOffset = U16(buffer + 4), usaCount = U16(buffer + 6);
+    const size_t inUse = U32(buffer + 24);
+    const size_t fixUpTo = inUse >= 48 && inUse <= recSize ? inUse : recSize;
     for (size_t i = 1; i <= usaCount; ++i) {
       const size_t target = i * 512 - 2;
-      if (target >= recSize) break;
+      if (target >= recSize || (i - 1) * 512 >= fixUpTo) break;
       if (usaOffset + 2 * i + 2 > recSize) return false;
       std::memcpy(buffer + target, buffer + usaOffset + 2 * i, 2);
     }

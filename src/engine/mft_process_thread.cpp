@@ -1,5 +1,6 @@
 #include "engine/mft_process_thread.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "engine/ntfs_files.h"
@@ -72,6 +73,12 @@ void TNTFS_ProcessThread::DecodeBlock() {
   const size_t recordSize = FNF.FVolData.BytesPerFileRecordSegment;
   const uint64_t limit = static_cast<uint64_t>(FNF.NumMFTRecords);
   for (int i = 0; i < FRecordsToProcess && FFromMFTRecNo < limit; ++i) {
+    // Decoding waits on memory, not on arithmetic: ask for the record after next while
+    // this one is decoded. Its first half-kilobyte holds what most records use.
+    if (i + 2 < FRecordsToProcess) {
+      const uint8_t* ahead = data + static_cast<size_t>(i + 2) * recordSize;
+      for (size_t line = 0; line < std::min<size_t>(recordSize, 512); line += 64) __builtin_prefetch(ahead + line);
+    }
     FNF.ProcessRecord(data + static_cast<size_t>(i) * recordSize, FFromMFTRecNo, false);
     ++FFromMFTRecNo;
   }
