@@ -386,7 +386,7 @@ void TScanOrchestrator::ExtractFolders() {
               NameToBytes(drive.GetFullPath(drive.MFTRoot));
     } else {
       LogLine("DoLoadFromMFTSource");
-      store = std::make_unique<TNTFS_FILES>(SubtreeSource, folder, slot.ExtractFolder, delimiter);
+      store = std::make_unique<TNTFS_FILES>(SubtreeSource, drive, folder, slot.ExtractFolder, delimiter);
       store->FShowMaxModifiedDate = FShowMaxModifiedDate;
       store->index = static_cast<int>(i);
       store->Fgmttimeoffset = drive.Fgmttimeoffset;

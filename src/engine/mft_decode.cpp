@@ -1,4 +1,4 @@
-// Decoding one raw NTFS file record into a TMFT_RECORD.
+// Decoding one raw NTFS file record into a TMftEntry.
 //
 // Every offset and length in a record comes from the volume and is untrusted: each read
 // is checked against the attribute and the record end, and a record that lies is cut
@@ -46,10 +46,10 @@ uint64_t TNTFS_FILES::TrustedRecNo(uint64_t recno) const {
   return recno < FRecordLimit ? recno : 0;
 }
 
-PMFT_RECORD TNTFS_FILES::BaseEntry(uint64_t baseRecNo) const {
+TMftEntry* TNTFS_FILES::BaseEntry(uint64_t baseRecNo) const {
   if (auto it = FIndexFileList.find(baseRecNo); it != FIndexFileList.end()) return it->second;
   if (auto it = FExFileList.find(baseRecNo); it != FExFileList.end()) return it->second;
-  return FileEntry(baseRecNo);
+  return MftState(FileEntry(baseRecNo));
 }
 
 void TNTFS_FILES::FreeLinks(TLinkList& links) {
@@ -57,7 +57,7 @@ void TNTFS_FILES::FreeLinks(TLinkList& links) {
   links.clear();
 }
 
-void TNTFS_FILES::DecodeDataRuns(TMFT_RECORD& rec, const uint8_t* record, size_t pos, size_t end,
+void TNTFS_FILES::DecodeDataRuns(TMftEntry& rec, const uint8_t* record, size_t pos, size_t end,
                                  bool keepRuns) {
   rec.NumDataRuns = 0;
   rec.TotDataRunClusters = 0;
@@ -88,7 +88,7 @@ void TNTFS_FILES::DecodeDataRuns(TMFT_RECORD& rec, const uint8_t* record, size_t
   }
 }
 
-void TNTFS_FILES::ParseAttributeList(TMFT_RECORD& rec, const uint8_t* record, size_t pos,
+void TNTFS_FILES::ParseAttributeList(TMftEntry& rec, const uint8_t* record, size_t pos,
                                      size_t len) {
   const size_t end = pos + len;
   std::vector<TATTRIB_RECORD> entries;
@@ -104,10 +104,10 @@ void TNTFS_FILES::ParseAttributeList(TMFT_RECORD& rec, const uint8_t* record, si
   rec.NumAttrib = static_cast<int32_t>(rec.Arrays->AttribList.size());
 }
 
-bool TNTFS_FILES::DecodeFileRecord(uint8_t* buffer, TMFT_RECORD& rec, uint64_t recno,
+bool TNTFS_FILES::DecodeFileRecord(uint8_t* buffer, TMftEntry& rec, uint64_t recno,
                                    TLinkList& links, bool keepRuns, bool oos) {
   links.clear();
-  rec = TMFT_RECORD{};
+  rec = TMftEntry{};
   bool sizeSeen = false, hasAttributeList = false;
   const size_t recSize = FVolData.BytesPerFileRecordSegment;
   if (recSize < 48 || std::memcmp(buffer, "FILE", 4) != 0) return false;
@@ -222,14 +222,14 @@ bool TNTFS_FILES::DecodeFileRecord(uint8_t* buffer, TMFT_RECORD& rec, uint64_t r
           for (const TLinkEntry& l : links) known |= l.Parent == p && l.FoldedName == folded;
           if (!known) {
             if (rec.ParentRec == 0) rec.ParentRec = p;
-            PMFT_RECORD link = NewRecord();
+            TMftEntry* link = NewMftEntry();
             *link = rec;
             link->Arrays = nullptr;
             link->Filename = nullptr;
             link->ParentRec = p;
             SetRecordName(link, name);
             if (rec.BaseFileRec != 0) {
-              if (PMFT_RECORD base = BaseEntry(baseNo)) {
+              if (const TMftEntry* base = BaseEntry(baseNo)) {
                 link->DOSAttrib = base->DOSAttrib;
                 link->FileRecFlags = base->FileRecFlags;
                 link->FileSize = base->FileSize;
@@ -263,7 +263,7 @@ bool TNTFS_FILES::DecodeFileRecord(uint8_t* buffer, TMFT_RECORD& rec, uint64_t r
 
   if (rec.BaseFileRec != 0) {
     rec.IndexMe = true;
-    if (PMFT_RECORD base = BaseEntry(baseNo)) {
+    if (TMftEntry* base = BaseEntry(baseNo)) {
       base->TotDataRunClusters += rec.TotDataRunClusters;
       base->AllocSize += rec.AllocSize;
     }
@@ -282,7 +282,7 @@ bool TNTFS_FILES::DecodeFileRecord(uint8_t* buffer, TMFT_RECORD& rec, uint64_t r
   }
 
   if (rec.BaseFileRec != 0 && sizeSeen) {
-    if (PMFT_RECORD s = FileEntry(baseNo)) {
+    if (TMftEntry* s = MftState(FileEntry(baseNo))) {
       if ((rec.HasFileSizeFlags & HFS_SIZE_FROM_DATA) &&
           (!(s->HasFileSizeFlags & HFS_SIZE_FROM_DATA) || s->FileSize == 0)) {
         s->FileSize = rec.FileSize;
@@ -290,7 +290,7 @@ bool TNTFS_FILES::DecodeFileRecord(uint8_t* buffer, TMFT_RECORD& rec, uint64_t r
       }
       if (rec.HasFileSizeFlags & HFS_BOTH) {
         if (auto it = FBaseFileList.find(baseNo); it != FBaseFileList.end())
-          for (PMFT_RECORD other : it->second) {
+          for (TMftEntry* other : it->second) {
             if (other == s) continue;
             other->FileSize = s->FileSize;
             other->AllocSize = s->AllocSize;

@@ -106,7 +106,7 @@ void TNTFS_FILES::OpenMFTDump(const std::u16string& fileName) {
   SetPathDelimiter(u'\\');
 }
 
-void TNTFS_FILES::SaveFileToStream(const TMFT_RECORD& mft, std::ostream& dest, bool UseMFTExtents) {
+void TNTFS_FILES::SaveFileToStream(const TMftEntry& mft, std::ostream& dest, bool UseMFTExtents) {
   if (!FVolume) throw std::runtime_error("Only an open NTFS volume can be dumped");
   const uint64_t S = mft.FileSize;
   const uint64_t rs = FVolData.BytesPerFileRecordSegment, cs = FVolData.BytesPerCluster;

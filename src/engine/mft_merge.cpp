@@ -28,14 +28,14 @@ void TakeDateIfUnset(TDateTime& mine, TDateTime theirs) {
 }  // namespace
 
 PMFT_RECORD TNTFS_FILES::PlaceholderFolder(uint64_t recno) {
-  PMFT_RECORD p = NewRecord();
+  PMFT_RECORD p = NewMftEntry();
   p->RecNo = recno;
   AddToDirList(p);
   AddToFileList(p);
   return p;
 }
 
-bool TNTFS_FILES::AddRecord(PMFT_RECORD rec, uint64_t recno, bool islink, bool& freeme) {
+bool TNTFS_FILES::AddRecord(TMftEntry* rec, uint64_t recno, bool islink, bool& freeme) {
   (void)recno;
   freeme = false;
   if (!(rec->ParentRec != 0 || ValidMFTRecNo(rec->RecNo))) return false;
@@ -44,14 +44,14 @@ bool TNTFS_FILES::AddRecord(PMFT_RECORD rec, uint64_t recno, bool islink, bool& 
   const uint64_t key = extension ? (rec->BaseFileRec & RECNO_MASK) : rec->RecNo;
 
   if (rec->IsFolder()) {
-    PMFT_RECORD d = DirEntry(key);
+    TMftEntry* d = MftState(DirEntry(key));
     if (d && d->Filename) return false;
     bool isNew = false;
     if (!extension) {
       if (d) {
         CopyRecord(*rec, *d);
       } else {
-        d = NewRecord();
+        d = NewMftEntry();
         CopyRecord(*rec, *d);
         isNew = true;
       }
@@ -60,7 +60,7 @@ bool TNTFS_FILES::AddRecord(PMFT_RECORD rec, uint64_t recno, bool islink, bool& 
         if (rec->Filename) SetRecordName(d, rec->Filename, NameLength(*rec));
         d->ParentRec = rec->ParentRec;
       } else {
-        d = NewRecord();
+        d = NewMftEntry();
         CopyRecord(*rec, *d);
         isNew = true;
       }
@@ -87,7 +87,7 @@ bool TNTFS_FILES::AddRecord(PMFT_RECORD rec, uint64_t recno, bool islink, bool& 
     return !extension;  // a completed placeholder now owns rec's name
   }
 
-  PMFT_RECORD e = nullptr;
+  TMftEntry* e = nullptr;
   if (auto it = FExFileList.find(key); it != FExFileList.end()) e = it->second;
   if (e) {
     if (e->FileSize == 0 && rec->FileSize != 0) e->FileSize = rec->FileSize;
@@ -117,7 +117,7 @@ bool TNTFS_FILES::AddRecord(PMFT_RECORD rec, uint64_t recno, bool islink, bool& 
     // entry of its own would list its first name twice and count the file's clusters
     // twice.
     if (extension && !islink && (rec->RecNo > key || FileEntry(key))) return false;
-    e = NewRecord();
+    e = NewMftEntry();
     CopyRecord(*rec, *e);
     if (e->IndexMe) FIndexFileList.emplace(e->RecNo, e);
     e->RecNo = key;
@@ -136,7 +136,7 @@ bool TNTFS_FILES::AddRecord(PMFT_RECORD rec, uint64_t recno, bool islink, bool& 
 }
 
 void TNTFS_FILES::ProcessRecord(uint8_t* buffer, uint64_t recno, bool oos) {
-  TMFT_RECORD& rec = FDecodeRec;
+  TMftEntry& rec = FDecodeRec;
   if (!DecodeFileRecord(buffer, rec, recno, FLinks, false, oos)) {
     FreeRecordData(&rec);
     FreeLinks(FLinks);

@@ -3,7 +3,8 @@
 // Records exist by the million, so they are plain structs with no behaviour; the
 // store (ntfs_files.h) allocates them in chunks, never moves them and owns their
 // names. Fields keep the names and meaning every other part of the program uses;
-// they are ordered for alignment rather than by topic, so that no byte is padding.
+// they are ordered for alignment rather than by topic, so that only the tail is
+// padding. What only an MFT read needs lives in the larger entry of mft_entry.h.
 #pragma once
 
 #include <cstdint>
@@ -14,17 +15,6 @@
 
 using TDateTime = double;  // days since 1899-12-30, UTC in records
 
-struct TDATA_RUN {
-  uint64_t RunLength;  // clusters
-  int64_t Offset;      // absolute start for the first run, signed change afterwards
-  bool IsOffset;       // false only for the first run
-};
-
-struct TATTRIB_RECORD {
-  uint32_t AttribType;
-  uint64_t FileRef;  // low 48 bits: record number of the record holding the attribute
-};
-
 struct TMFT_RECORD;
 using PMFT_RECORD = TMFT_RECORD*;
 
@@ -33,14 +23,6 @@ struct TDUPFILES {
   std::vector<PMFT_RECORD> dupfiles;
 };
 using PDUPFILES = TDUPFILES*;
-
-// The decoded cluster runs and attribute-list entries. Only records being decoded and
-// the $MFT file's own record ever have them, so a record carries one pointer instead
-// of two arrays.
-struct TRecordArrays {
-  std::vector<TDATA_RUN> DataRuns;
-  std::vector<TATTRIB_RECORD> AttribList;
-};
 
 // A folder's direct children: a slice of the store's child table, rebuilt by the
 // folder totals. Packed to 4-byte alignment so it fits the record without padding.
@@ -73,7 +55,6 @@ enum : uint32_t {
 struct TMFT_RECORD {
   uint64_t RecNo;        // MFT record number, or a number the scan assigned (root 5)
   uint64_t ParentRec;    // parent's record number, 0 = none known
-  uint64_t BaseFileRec;  // MFT only: base file reference of an extension record
   char16_t* Filename;    // FilenameLen+1 units, NUL-terminated, owned by the record
   uint64_t FileSize;
   uint64_t AllocSize;
@@ -86,12 +67,7 @@ struct TMFT_RECORD {
   uint64_t SubFoldersTotSize;  // what views sort and draw by
   uint64_t SubFoldersTotSizeAlloc;
   PDUPFILES DupFiles;
-  TRecordArrays* Arrays;  // DataRuns and AttribList; nil when both are empty
   uint32_t DOSAttrib;
-  uint32_t FileFlags;
-  uint32_t TotDataRunClusters;
-  int32_t NumDataRuns;
-  int32_t NumAttrib;
   int32_t ThisFolderNumFiles;
   int32_t ThisFolderNumDirs;
   int32_t SubFoldersNumFiles;
@@ -103,11 +79,11 @@ struct TMFT_RECORD {
   uint8_t HasFileSizeFlags;
   bool DoNotCountFlag;  // a further hard-link name: allocation already counted
   bool Deleted;
-  bool IndexMe;
   bool Filtered;
 
   bool IsFolder() const { return (FileRecFlags & FRF_FOLDER) != 0; }
 };
+static_assert(sizeof(TMFT_RECORD) == 160, "records exist by the million: keep them small");
 
 // FilenameLen is one byte, but the root record carries a whole source path that may be
 // longer; names are always NUL-terminated, so the real length is recovered from there.
@@ -116,13 +92,6 @@ inline uint32_t NameLength(const TMFT_RECORD& r) {
   uint32_t n = 255;
   while (r.Filename[n] != 0) ++n;
   return n;
-}
-
-inline std::vector<TDATA_RUN>* DataRunsOf(const TMFT_RECORD& r) {
-  return r.Arrays ? &r.Arrays->DataRuns : nullptr;
-}
-inline std::vector<TATTRIB_RECORD>* AttribListOf(const TMFT_RECORD& r) {
-  return r.Arrays ? &r.Arrays->AttribList : nullptr;
 }
 
 constexpr uint64_t ROOT_RECNO = 5;

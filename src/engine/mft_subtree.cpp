@@ -1,19 +1,31 @@
 #include "engine/mft_subtree.h"
 
 #include <algorithm>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
 #include "platform/ntfs_volume.h"
 #include "platform/read_only_file.h"
 
-TNTFS_FILES::TNTFS_FILES(TSubtreeSourceTag, PMFT_RECORD source, std::u16string path, char16_t delimiter)
-    : FSource(std::move(path)), FMFTSource(source) {
+TNTFS_FILES::TNTFS_FILES(TSubtreeSourceTag, const TNTFS_FILES& drive, PMFT_RECORD source, std::u16string path,
+                         char16_t delimiter)
+    : FSource(std::move(path)),
+      FMFTSource(source),
+      FMFTSourceStore(&drive),
+      FAlloc(RecordsFor(drive.HoldsMftEntries())) {
   SetPathDelimiter(delimiter);
 }
 
+bool TNTFS_FILES::HoldsRecord(const TMFT_RECORD* r) const {
+  if (FAlloc.Holds(r)) return true;
+  for (const auto& walk : FWalkAllocators)
+    if (walk->Holds(r)) return true;
+  return false;
+}
+
 void TNTFS_FILES::DoLoadFromMFTSource() {
-  if (!FMFTSource) return;
+  if (!FMFTSource || !FMFTSourceStore) return;
   std::u16string name = FSource;
   while (name.size() > 1 && name.back() == FPathDelimiter) name.pop_back();
 
@@ -27,10 +39,14 @@ void TNTFS_FILES::DoLoadFromMFTSource() {
   SetRecordName(root, name);
   AddToFileList(root);
   AddToDirList(root);
-  CopySubtree(root, FMFTSource);
+  CopySubtree(root, *FMFTSourceStore, FMFTSource);
 }
 
-void TNTFS_FILES::CopySubtree(PMFT_RECORD root, PMFT_RECORD source) {
+void TNTFS_FILES::CopySubtree(PMFT_RECORD root, const TNTFS_FILES& from, PMFT_RECORD source) {
+  // The decoding state is read through `from`, so `source` (and with it everything
+  // below it) must be one of its records.
+  if (!from.HoldsRecord(source)) throw std::invalid_argument("The folder to copy is not part of the store it came from");
+  const bool copyState = HoldsMftEntries() && from.HoldsMftEntries();
   // Depth first, each folder's children in their order, as a recursive copy would go;
   // with an explicit stack because folder trees can be far deeper than the call stack.
   struct TFrame {
@@ -45,14 +61,13 @@ void TNTFS_FILES::CopySubtree(PMFT_RECORD root, PMFT_RECORD source) {
       stack.pop_back();
       continue;
     }
-    const TMFT_RECORD& c = *top.Original->Children[top.Next++];
+    const PMFT_RECORD original = top.Original->Children[top.Next++];
+    const TMFT_RECORD& c = *original;
     PMFT_RECORD r = NewRecord();
     r->RecNo = c.RecNo;
     r->ParentRec = c.ParentRec;
-    r->BaseFileRec = c.BaseFileRec;
     r->FileRecFlags = c.FileRecFlags;
     r->DOSAttrib = c.DOSAttrib;
-    r->FileFlags = c.FileFlags;
     SetRecordName(r, c.Filename ? c.Filename : u"", NameLength(c));
     r->FileSize = c.FileSize;
     r->AllocSize = c.AllocSize;
@@ -60,15 +75,21 @@ void TNTFS_FILES::CopySubtree(PMFT_RECORD root, PMFT_RECORD source) {
     r->LastAccessDate = c.LastAccessDate;
     r->CreatedDate = c.CreatedDate;
     r->DoNotCountFlag = c.DoNotCountFlag;
-    r->TotDataRunClusters = c.TotDataRunClusters;
-    r->NumDataRuns = c.NumDataRuns;
     r->SortNameIndex = c.SortNameIndex;
     r->ParentMFTRec = top.Copy;
+    if (copyState) {
+      // Before AddToFileList, which leaves entries of extension records unindexed.
+      const TMftEntry* state = from.MftState(original);
+      TMftEntry* copy = MftState(r);
+      copy->BaseFileRec = state->BaseFileRec;
+      copy->FileFlags = state->FileFlags;
+      copy->TotDataRunClusters = state->TotDataRunClusters;
+      copy->NumDataRuns = state->NumDataRuns;
+    }
     AddToFileList(r);
     if (r->IsFolder()) {
       AddToDirList(r);
       // `top` may move when the stack grows.
-      const PMFT_RECORD original = top.Original->Children[top.Next - 1];
       stack.push_back({r, original, 0});
     }
   }

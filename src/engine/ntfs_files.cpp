@@ -1,13 +1,25 @@
 #include "engine/ntfs_files.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "engine/record_compare.h"
 #include "platform/ntfs_volume.h"
 #include "platform/read_only_file.h"
 
 TNTFS_FILES::TNTFS_FILES(std::u16string source, bool slowMode)
-    : FSource(std::move(source)), FSlowMode(slowMode) {}
+    : FSource(std::move(source)), FSlowMode(slowMode), FAlloc(RecordsFor(!slowMode)) {}
+
+TRecordAllocator TNTFS_FILES::RecordsFor(bool mftEntries) {
+  if (mftEntries) return TRecordAllocator(TRecordType<TMftEntry>{});
+  return TRecordAllocator(TRecordType<TMFT_RECORD>{});
+}
+
+TMftEntry* TNTFS_FILES::MftState(PMFT_RECORD r) const {
+  if (!HoldsMftEntries()) throw std::logic_error("MFT decoding state asked of a store without it");
+  // Every record of such a store comes from FAlloc, which makes TMftEntry records.
+  return static_cast<TMftEntry*>(r);
+}
 
 TNTFS_FILES::~TNTFS_FILES() {
   // FMFT's and FMFT_UPCASE's names live in the allocator that ClearRecords releases.
@@ -34,7 +46,9 @@ void EnsureIndex(std::vector<int32_t>& index, uint64_t recno) {
 bool TNTFS_FILES::AddToFileList(PMFT_RECORD r) {
   FFileList.push_back(r);
   EnsureIndex(FFileListIndex, r->RecNo);
-  if (FFileListIndex[r->RecNo] == 0 && r->BaseFileRec == 0) {
+  // An entry made from an extension record keeps its base's number but is not indexed.
+  const bool extension = HoldsMftEntries() && MftState(r)->BaseFileRec != 0;
+  if (FFileListIndex[r->RecNo] == 0 && !extension) {
     FFileListIndex[r->RecNo] = static_cast<int32_t>(FFileList.size());
     return true;
   }
@@ -73,7 +87,7 @@ void TNTFS_FILES::SetRecordName(PMFT_RECORD r, const char16_t* text, size_t len)
   r->FilenameLen = static_cast<uint8_t>(std::min<size_t>(len, 255));
 }
 
-void TNTFS_FILES::CopyRecord(const TMFT_RECORD& src, TMFT_RECORD& dest) {
+void TNTFS_FILES::CopyRecord(const TMftEntry& src, TMftEntry& dest) {
   dest = src;
   dest.Arrays = nullptr;
 }
@@ -88,14 +102,23 @@ void ReleaseDupFiles(TMFT_RECORD& r) {
 }
 
 void TNTFS_FILES::FreeRecordData(PMFT_RECORD r) {
+  if (HoldsMftEntries()) return FreeRecordData(MftState(r));
+  FreeCommonData(*r);
+}
+
+void TNTFS_FILES::FreeRecordData(TMftEntry* r) {
   delete r->Arrays;
   r->Arrays = nullptr;
   r->NumAttrib = 0;
-  if (r->Filename) FAlloc.FreeName(r->Filename, NameLength(*r));
-  r->Filename = nullptr;
-  r->FilenameLen = 0;
-  r->Children = TChildList{};  // the slots belong to the store's child table
-  ReleaseDupFiles(*r);
+  FreeCommonData(*r);
+}
+
+void TNTFS_FILES::FreeCommonData(TMFT_RECORD& r) {
+  if (r.Filename) FAlloc.FreeName(r.Filename, NameLength(r));
+  r.Filename = nullptr;
+  r.FilenameLen = 0;
+  r.Children = TChildList{};  // the slots belong to the store's child table
+  ReleaseDupFiles(r);
 }
 
 void TNTFS_FILES::DisposeRecord(PMFT_RECORD r) {

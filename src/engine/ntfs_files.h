@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "engine/faircrit.h"
+#include "engine/mft_entry.h"
 #include "engine/mft_record.h"
 #include "engine/record_allocator.h"
 #include "engine/walk_exclusion.h"
@@ -33,7 +34,7 @@ using TNFTS_OnProgress = std::function<void(int, int, int64_t, int64_t)>;
 struct TLinkEntry {
   uint64_t Parent;
   std::u16string FoldedName;
-  PMFT_RECORD Rec;
+  TMftEntry* Rec;
 };
 using TLinkList = std::vector<TLinkEntry>;
 
@@ -60,6 +61,10 @@ inline constexpr TDumpSourceTag DumpSource{};
 struct TSubtreeSourceTag {};
 inline constexpr TSubtreeSourceTag SubtreeSource{};
 
+// Which record type a store allocates is fixed when it is made: a store that may read an
+// MFT (every store not made for a walk or CSV import) holds TMftEntry records, a walk or
+// CSV import plain TMFT_RECORDs, and a folder cut out of another store the kind of that
+// store.
 class TNTFS_FILES {
  public:
   TNTFS_FILES(std::u16string source, bool slowMode);
@@ -74,9 +79,11 @@ class TNTFS_FILES {
   // Store for a saved .MFT dump: "VOLDATA2", "VOLDATA" or no trailer (mft_dump.cpp).
   TNTFS_FILES(TDumpSourceTag, std::u16string MFTFilename);
   // Store for one folder of a whole-drive read (mft_subtree.cpp): `source` is that
-  // folder's record in the drive's store, which must live until this store's
-  // ProcessMFTRecords has copied it; `path` names the new root.
-  TNTFS_FILES(TSubtreeSourceTag, PMFT_RECORD source, std::u16string path, char16_t delimiter);
+  // folder's record in `drive`, which must live until this store's ProcessMFTRecords
+  // has copied it (a record of any other store is refused then); `path` names the new
+  // root.
+  TNTFS_FILES(TSubtreeSourceTag, const TNTFS_FILES& drive, PMFT_RECORD source, std::u16string path,
+              char16_t delimiter);
   virtual ~TNTFS_FILES();
   TNTFS_FILES(const TNTFS_FILES&) = delete;
   TNTFS_FILES& operator=(const TNTFS_FILES&) = delete;
@@ -95,8 +102,11 @@ class TNTFS_FILES {
   void SetRecordName(PMFT_RECORD r, const char16_t* text, size_t len);
   void SetRecordName(PMFT_RECORD r, const std::u16string& s) { SetRecordName(r, s.data(), s.size()); }
   // Moves every field but the two arrays; `src`'s name now belongs to `dest`.
-  static void CopyRecord(const TMFT_RECORD& src, TMFT_RECORD& dest);
+  static void CopyRecord(const TMftEntry& src, TMftEntry& dest);
+  // Releases what the record owns: its name, its share of a duplicate group and, in a
+  // store of MFT entries, its decoding arrays.
   void FreeRecordData(PMFT_RECORD r);
+  void FreeRecordData(TMftEntry* r);
   // FreeRecordData, then the record's memory goes back to the allocator.
   void DisposeRecord(PMFT_RECORD r);
   // Releases a temporary whose name passed to a stored entry: the name is not freed.
@@ -120,9 +130,15 @@ class TNTFS_FILES {
   static void SetNameSortIndex(PMFT_RECORD p, int& index);
 
   // --- MFT record decoding and merging (one thread at a time) ------------------------
-  bool DecodeFileRecord(uint8_t* buffer, TMFT_RECORD& rec, uint64_t recno, TLinkList& links,
+  // Whether this store's records are TMftEntry records.
+  bool HoldsMftEntries() const { return FAlloc.RecordSize() == sizeof(TMftEntry); }
+  // The decoding state of `r`, a record of this store (nil for nil). Throws
+  // std::logic_error when the store holds plain records: MFT code on a walk's or an
+  // import's store is a fault, never a cast.
+  TMftEntry* MftState(PMFT_RECORD r) const;
+  bool DecodeFileRecord(uint8_t* buffer, TMftEntry& rec, uint64_t recno, TLinkList& links,
                         bool keepRuns, bool oos);
-  bool AddRecord(PMFT_RECORD rec, uint64_t recno, bool islink, bool& freeme);
+  bool AddRecord(TMftEntry* rec, uint64_t recno, bool islink, bool& freeme);
   // The whole calling sequence for one raw record: decode, add, add its further names.
   void ProcessRecord(uint8_t* buffer, uint64_t recno, bool oos);
   void ProcessOutOfSequenceRecords();
@@ -143,26 +159,28 @@ class TNTFS_FILES {
   // open to stores made otherwise. Throws on a file that cannot be a table.
   void OpenMFTDump(const std::u16string& fileName);
   // The $MFT file's own record, with its data runs.
-  PMFT_RECORD GetMFTRecord() { return &FMFT; }
+  TMftEntry* GetMFTRecord() { return &FMFT; }
   // Writes the content of `mft` from the open volume to `dest`, then the dump trailer.
-  void SaveFileToStream(const TMFT_RECORD& mft, std::ostream& dest, bool UseMFTExtents);
+  void SaveFileToStream(const TMftEntry& mft, std::ostream& dest, bool UseMFTExtents);
   // Where record `recno` lies, from the $MFT's extents or from FMFT's data runs.
   std::optional<TMFTPos> RecordPosFromExtents(uint64_t recno) const;
   std::optional<TMFTPos> RecordPosFromRuns(uint64_t recno) const;
   // Where cluster `vcn` of the $MFT (extents) or of `r` (its data runs) lies.
   std::optional<TMFTPos> ClusterPosFromExtents(uint64_t vcn) const;
-  std::optional<TMFTPos> ClusterPosFromRuns(const TMFT_RECORD& r, uint64_t vcn) const;
+  std::optional<TMFTPos> ClusterPosFromRuns(const TMftEntry& r, uint64_t vcn) const;
   // The volume of a volume store (nil for every other kind).
   const TNtfsVolume* Volume() const { return FVolume.get(); }
 
   // --- a folder cut out of a whole-drive read (mft_subtree.cpp) ---------------------
   // What ProcessMFTRecords does for a store made from a source record: a root named
-  // FSource (record number 5), then CopySubtree.
+  // FSource (record number 5), then CopySubtree. Throws when the source record is not
+  // one of the drive store's.
   void DoLoadFromMFTSource();
-  // Copies everything below `source` (through its Children, which the folder totals
-  // built) under `root`, keeping record numbers, so the folder can still be searched by
-  // MFT record number. Copies start unfiltered, whatever the originals' marks.
-  void CopySubtree(PMFT_RECORD root, PMFT_RECORD source);
+  // Copies everything below `source`, a record of `from` (through its Children, which
+  // the folder totals built), under `root`, keeping record numbers, so the folder can
+  // still be searched by MFT record number; MFT entries keep their decoding state.
+  // Copies start unfiltered, whatever the originals' marks.
+  void CopySubtree(PMFT_RECORD root, const TNTFS_FILES& from, PMFT_RECORD source);
 
   // --- CSV/TSV import (csv_import.cpp) ----------------------------------------------
   // Fills the store from an exported CSV/TSV file (csv_import.h). False when a modified
@@ -198,15 +216,14 @@ class TNTFS_FILES {
   // --- fields ----------------------------------------------------------------------
   std::u16string FSource;
   bool FSlowMode = false;
-  PMFT_RECORD FMFTSource = nullptr;
   uint32_t FBytesPerCluster = 4096;
   char16_t FDriveLetter = 0;
   // Name the volume's root directory gets (it calls itself "."): a mount point or source
   // path; empty means the drive letter followed by a colon.
   std::u16string FRootName;
   TNTFS_VOLUME_DATA_BUFFER FVolData{};
-  TMFT_RECORD FMFT{};
-  TMFT_RECORD FMFT_UPCASE{};
+  TMftEntry FMFT{};
+  TMftEntry FMFT_UPCASE{};
   bool FUseReadMFTFunction = false;
   bool FVOLDATAFLAG = false;
   char16_t FVOLDATADRIVELETTER = 0;
@@ -220,9 +237,9 @@ class TNTFS_FILES {
   std::vector<int32_t> FDirListIndex;   // recno -> position in FDirList + 1
   std::vector<std::unique_ptr<uint8_t[]>> FOOSFileList;  // recno (8 bytes) + fixed-up record
   std::vector<PMFT_RECORD> FFreemeList;
-  std::unordered_map<uint64_t, PMFT_RECORD> FExFileList;
-  std::unordered_map<uint64_t, PMFT_RECORD> FIndexFileList;
-  std::unordered_map<uint64_t, std::vector<PMFT_RECORD>> FBaseFileList;
+  std::unordered_map<uint64_t, TMftEntry*> FExFileList;
+  std::unordered_map<uint64_t, TMftEntry*> FIndexFileList;
+  std::unordered_map<uint64_t, std::vector<TMftEntry*>> FBaseFileList;
   PMFT_RECORD MFTRoot = nullptr;
 
   int index = 0;
@@ -242,34 +259,45 @@ class TNTFS_FILES {
   std::atomic<bool> FCancelled{false};
 
  private:
+  // The record type this store allocates: TMftEntry unless it is a walk or an import.
+  static TRecordAllocator RecordsFor(bool mftEntries);
+  TMftEntry* NewMftEntry() { return MftState(NewRecord()); }
   PMFT_RECORD PlaceholderFolder(uint64_t recno);
-  PMFT_RECORD BaseEntry(uint64_t baseRecNo) const;
-  void DecodeDataRuns(TMFT_RECORD& rec, const uint8_t* record, size_t pos, size_t end,
+  TMftEntry* BaseEntry(uint64_t baseRecNo) const;
+  void DecodeDataRuns(TMftEntry& rec, const uint8_t* record, size_t pos, size_t end,
                       bool keepRuns);
-  void ParseAttributeList(TMFT_RECORD& rec, const uint8_t* record, size_t pos, size_t len);
+  void ParseAttributeList(TMftEntry& rec, const uint8_t* record, size_t pos, size_t len);
   void FreeLinks(TLinkList& links);
   uint64_t TrustedRecNo(uint64_t recno) const;
   // MFT reading (mft_source.cpp, mft_read.cpp).
   void OpenVolume(uint64_t offset);
   void GetMFTExtents();
   bool ReadMFTRecord(uint64_t recno, uint8_t* buffer, size_t size);
-  void LoadFileDirect(const TMFT_RECORD& r, uint8_t* buffer, size_t size, size_t& bytesRead);
+  void LoadFileDirect(const TMftEntry& r, uint8_t* buffer, size_t size, size_t& bytesRead);
   void ReadMFT();
   void CloseSource();
   void ReportProgress(int percent, int64_t files, int64_t dirs);
   void DropName(TMFT_RECORD& r);
+  // FreeRecordData for what every record owns.
+  void FreeCommonData(TMFT_RECORD& r);
+  // Whether `r` is a record this store allocated (walking threads' records included).
+  bool HoldsRecord(const TMFT_RECORD* r) const;
+
+  // The folder a subtree store copies, and the store it belongs to (nil otherwise).
+  PMFT_RECORD FMFTSource = nullptr;
+  const TNTFS_FILES* FMFTSourceStore = nullptr;
 
   std::unique_ptr<TNtfsVolume> FVolume;   // open volume, nil when none
   std::unique_ptr<TReadOnlyFile> FMFTFile;  // open dump file, nil when none
   uint64_t FDumpDataBytes = 0;              // the table's bytes in the dump (trailer excluded)
 
-  TRecordAllocator FAlloc;
+  TRecordAllocator FAlloc{TRecordType<TMftEntry>{}};
   std::vector<std::unique_ptr<TRecordAllocator>> FWalkAllocators;  // one per walking thread
   std::vector<PMFT_RECORD> FChildSlots;  // storage behind every record's Children
   char16_t FPathDelimiter = u'/';
   uint64_t FRecordLimit = UINT64_MAX;
   TLinkList FLinks;  // reused by the decoding thread
-  TMFT_RECORD FDecodeRec{};  // reused by the decoding thread
+  TMftEntry FDecodeRec{};  // reused by the decoding thread
 };
 
 using TNTFS_FILES_ARRAY = std::vector<std::unique_ptr<TNTFS_FILES>>;

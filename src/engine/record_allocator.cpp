@@ -1,6 +1,7 @@
 #include "engine/record_allocator.h"
 
 #include <cstring>
+#include <functional>
 
 namespace {
 // A freed name buffer of at least this many units can hold a list pointer (copied in
@@ -9,24 +10,36 @@ constexpr size_t kMinListedUnits = (sizeof(char16_t*) + sizeof(char16_t) - 1) / 
 }
 
 PMFT_RECORD TRecordAllocator::NewRecord() {
-  PMFT_RECORD r;
   if (!FFreeRecords.empty()) {
-    r = FFreeRecords.back();
+    // A freed record of the same type: a new one takes its place, zeroed.
+    PMFT_RECORD r = FFreeRecords.back();
     FFreeRecords.pop_back();
-  } else {
-    if (FUsedInChunk == kRecordsPerChunk) {
-      FRecordChunks.emplace_back(new TMFT_RECORD[kRecordsPerChunk]);
-      FBytesReserved += kRecordsPerChunk * sizeof(TMFT_RECORD);
-      FUsedInChunk = 0;
-    }
-    r = &FRecordChunks.back()[FUsedInChunk++];
+    return FConstruct(r);
   }
-  std::memset(static_cast<void*>(r), 0, sizeof *r);
-  return r;
+  if (FUsedInChunk == kRecordsPerChunk) {
+    FRecordChunks.emplace_back(new std::byte[kRecordsPerChunk * FRecordSize]);
+    FBytesReserved += kRecordsPerChunk * FRecordSize;
+    FUsedInChunk = 0;
+  }
+  return FConstruct(FRecordChunks.back().get() + FRecordSize * FUsedInChunk++);
 }
 
 void TRecordAllocator::DisposeRecord(PMFT_RECORD r) {
   if (r) FFreeRecords.push_back(r);
+}
+
+bool TRecordAllocator::Holds(const TMFT_RECORD* r) const {
+  // std::less orders pointers into different chunks too.
+  const std::less<const void*> before;
+  const void* at = r;
+  for (size_t i = 0; i < FRecordChunks.size(); ++i) {
+    const std::byte* first = FRecordChunks[i].get();
+    const size_t used = i + 1 == FRecordChunks.size() ? FUsedInChunk : kRecordsPerChunk;
+    const std::byte* end = first + used * FRecordSize;
+    if (before(at, first) || !before(at, end)) continue;
+    return (reinterpret_cast<uintptr_t>(at) - reinterpret_cast<uintptr_t>(first)) % FRecordSize == 0;
+  }
+  return false;
 }
 
 char16_t* TRecordAllocator::NewName(const char16_t* text, size_t len) {

@@ -161,7 +161,6 @@ void TResultTree::MakeChildren(TNodeId n) {
     copy.SubFoldersNumDirs = r->ThisFolderNumDirs;
     copy.Deleted = false;
     copy.Children = TChildList{};
-    copy.Arrays = nullptr;
     copy.DupFiles = nullptr;  // the group is no member of the folder's duplicate group
     TNode& gn = At(g);
     gn.Parent = n;
