@@ -89,6 +89,7 @@ class TNTFS_FILES {
   TNTFS_FILES& operator=(const TNTFS_FILES&) = delete;
 
   // --- containers and lookup -------------------------------------------------------
+  // `r` is a record this store allocated (NewRecord, or a walking thread's allocator).
   bool AddToFileList(PMFT_RECORD r);
   void AddToDirList(PMFT_RECORD r);
   int SearchFileRec(uint64_t recno) const;
