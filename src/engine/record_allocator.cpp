@@ -11,7 +11,8 @@ constexpr size_t kMinListedUnits = (sizeof(char16_t*) + sizeof(char16_t) - 1) / 
 
 PMFT_RECORD TRecordAllocator::NewRecord() {
   if (!FFreeRecords.empty()) {
-    // A freed record of the same type: a new one takes its place, zeroed.
+    // A freed record of the same type: a new one takes its place, zeroed. The common
+    // record is the first and only base of every record type, so it starts the storage.
     PMFT_RECORD r = FFreeRecords.back();
     FFreeRecords.pop_back();
     return FConstruct(r);
