@@ -123,11 +123,15 @@ bool TNTFS_FILES::AddRecord(TMftEntry* rec, uint64_t recno, bool islink, bool& f
     e->RecNo = key;
   }
   const uint64_t parentNo = rec->ParentRec & RECNO_MASK;
-  if (PMFT_RECORD p = DirEntry(parentNo)) {
+  // Files of one folder tend to sit in consecutive records: remember the last folder
+  // found. A folder, once listed under its number, stays there until orphans go.
+  PMFT_RECORD p = parentNo == FLastParentNo ? FLastParent : DirEntry(parentNo);
+  if (p) {
     if (!e->ParentMFTRec) e->ParentMFTRec = p;
   } else if (parentNo != 0 && !e->ParentMFTRec) {
-    e->ParentMFTRec = PlaceholderFolder(parentNo);
+    p = e->ParentMFTRec = PlaceholderFolder(parentNo);
   }
+  if (p) FLastParentNo = parentNo, FLastParent = p;
   if (!isNew) return false;
   if (!e->Filename || extension || (e->FileSize == 0 && !islink)) FExFileList.emplace(key, e);
   if (e->HasFileSizeFlags != HFS_BOTH) FBaseFileList[key].push_back(e);
@@ -190,6 +194,7 @@ void TNTFS_FILES::RemoveOrphans() {
   // runs, a folder's SortNameIndex (assigned only later, by SetNameSortIndex) remembers
   // its steps + 1, or kUnknown / kInProgress, and is 0 again afterwards.
   constexpr int32_t kUnknown = -1, kInProgress = -2, kNever = 1 << 20;
+  FLastParentNo = 0, FLastParent = nullptr;
   PMFT_RECORD root = DirEntry(ROOT_RECNO);
   for (PMFT_RECORD f : FDirList)
     if (f) f->SortNameIndex = kUnknown;

@@ -134,9 +134,20 @@ void TNTFS_FILES::DisposeKeepingName(PMFT_RECORD r) {
 }
 
 void TNTFS_FILES::ClearRecords() {
+  // Names and child slots go with the allocator below; one by one, only what lives
+  // outside it is released (freeing each name first would touch every one of them).
+  const bool mft = HoldsMftEntries();
+  auto releaseOutside = [&](PMFT_RECORD r) {
+    if (mft) {
+      TMftEntry* e = MftState(r);
+      delete e->Arrays;
+      e->Arrays = nullptr;
+    }
+    ReleaseDupFiles(*r);
+  };
   for (PMFT_RECORD r : FFileList)
-    if (r) FreeRecordData(r);
-  for (PMFT_RECORD r : FFreemeList) FreeRecordData(r);
+    if (r) releaseOutside(r);
+  for (PMFT_RECORD r : FFreemeList) releaseOutside(r);
   FreeLinks(FLinks);
   FreeRecordData(&FDecodeRec);
   // Every record and name lives in the allocator; dropping it frees them in one go.
@@ -148,6 +159,7 @@ void TNTFS_FILES::ClearRecords() {
 
 void TNTFS_FILES::InitializeDirList() {
   ClearRecords();
+  FLastParentNo = 0, FLastParent = nullptr;
   FDirList.clear();
   FFileList.clear();
   FExFileList.clear();

@@ -297,6 +297,9 @@ class TNTFS_FILES {
   std::vector<PMFT_RECORD> FChildSlots;  // storage behind every record's Children
   char16_t FPathDelimiter = u'/';
   uint64_t FRecordLimit = UINT64_MAX;
+  // The folder AddRecord found last, by number (nil: none).
+  uint64_t FLastParentNo = 0;
+  PMFT_RECORD FLastParent = nullptr;
   TLinkList FLinks;  // reused by the decoding thread
   TMftEntry FDecodeRec{};  // reused by the decoding thread
 };
