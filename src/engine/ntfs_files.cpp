@@ -15,10 +15,8 @@ TRecordAllocator TNTFS_FILES::RecordsFor(bool mftEntries) {
   return TRecordAllocator(TRecordType<TMFT_RECORD>{});
 }
 
-TMftEntry* TNTFS_FILES::MftState(PMFT_RECORD r) const {
-  if (!HoldsMftEntries()) throw std::logic_error("MFT decoding state asked of a store without it");
-  // Every record of such a store comes from FAlloc, which makes TMftEntry records.
-  return static_cast<TMftEntry*>(r);
+void TNTFS_FILES::ThrowNoMftState() {
+  throw std::logic_error("MFT decoding state asked of a store without it");
 }
 
 TNTFS_FILES::~TNTFS_FILES() {
@@ -101,6 +99,15 @@ void ReleaseDupFiles(TMFT_RECORD& r) {
   r.DupFiles = nullptr;
 }
 
+// Runs for every record when a store is cleared, so both overloads inline it.
+inline void TNTFS_FILES::FreeCommonData(TMFT_RECORD& r) {
+  if (r.Filename) FAlloc.FreeName(r.Filename, NameLength(r));
+  r.Filename = nullptr;
+  r.FilenameLen = 0;
+  r.Children = TChildList{};  // the slots belong to the store's child table
+  ReleaseDupFiles(r);
+}
+
 void TNTFS_FILES::FreeRecordData(PMFT_RECORD r) {
   if (HoldsMftEntries()) return FreeRecordData(MftState(r));
   FreeCommonData(*r);
@@ -111,14 +118,6 @@ void TNTFS_FILES::FreeRecordData(TMftEntry* r) {
   r->Arrays = nullptr;
   r->NumAttrib = 0;
   FreeCommonData(*r);
-}
-
-void TNTFS_FILES::FreeCommonData(TMFT_RECORD& r) {
-  if (r.Filename) FAlloc.FreeName(r.Filename, NameLength(r));
-  r.Filename = nullptr;
-  r.FilenameLen = 0;
-  r.Children = TChildList{};  // the slots belong to the store's child table
-  ReleaseDupFiles(r);
 }
 
 void TNTFS_FILES::DisposeRecord(PMFT_RECORD r) {

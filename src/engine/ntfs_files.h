@@ -136,7 +136,11 @@ class TNTFS_FILES {
   // The decoding state of `r`, a record of this store (nil for nil). Throws
   // std::logic_error when the store holds plain records: MFT code on a walk's or an
   // import's store is a fault, never a cast.
-  TMftEntry* MftState(PMFT_RECORD r) const;
+  TMftEntry* MftState(PMFT_RECORD r) const {
+    if (!HoldsMftEntries()) ThrowNoMftState();
+    // Every record of such a store comes from FAlloc, which makes TMftEntry records.
+    return static_cast<TMftEntry*>(r);
+  }
   bool DecodeFileRecord(uint8_t* buffer, TMftEntry& rec, uint64_t recno, TLinkList& links,
                         bool keepRuns, bool oos);
   bool AddRecord(TMftEntry* rec, uint64_t recno, bool islink, bool& freeme);
@@ -262,6 +266,7 @@ class TNTFS_FILES {
  private:
   // The record type this store allocates: TMftEntry unless it is a walk or an import.
   static TRecordAllocator RecordsFor(bool mftEntries);
+  [[noreturn]] static void ThrowNoMftState();
   TMftEntry* NewMftEntry() { return MftState(NewRecord()); }
   PMFT_RECORD PlaceholderFolder(uint64_t recno);
   TMftEntry* BaseEntry(uint64_t baseRecNo) const;
