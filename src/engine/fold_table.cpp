@@ -57,7 +57,8 @@ void ApplyBase(const char16_t* base) {
   static_assert(sizeof accented == sizeof plain);
   constexpr size_t n = sizeof accented / sizeof accented[0] - 1;
   for (uint32_t c = 0; c < 65536; ++c) {
-    char16_t v = base[c];
+    // Only the terminator may fold to 0, whatever a volume's table says.
+    char16_t v = c == 0 ? 0 : base[c] != 0 ? base[c] : static_cast<char16_t>(c);
     // Every accented letter folded here lies in Latin-1.
     for (size_t i = 0; v >= 0xC0 && v <= 0xFF && i < n; ++i)
       if (v == accented[i]) {
@@ -108,6 +109,8 @@ int CompareNames(const char16_t* a, const char16_t* b) {
     }
     int d = static_cast<int>(FoldChar(*a)) - static_cast<int>(FoldChar(*b));
     if (d != 0) return d;
-    if (*a == 0) return 0;
+    // Equal folds but one name has ended (a table that folds a unit to 0): the shorter
+    // name first, and never a read past either end.
+    if (*a == 0 || *b == 0) return *a == 0 ? -1 : 1;
   }
 }

@@ -6,11 +6,13 @@
 // (its threads sort each folder's entries as they list them), which the check before
 // each sort notices.
 #include <algorithm>
+#include <cstdint>
 #include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "engine/fold_table.h"
 #include "engine/ntfs_files.h"
 #include "engine/record_compare.h"
 
@@ -20,10 +22,32 @@ namespace {
 constexpr size_t kParallelEntries = 50000;
 constexpr unsigned kMaxThreads = 8;
 
-void SortChildren(PMFT_RECORD folder) {
-  const TRecordLess byName{CompareByName};
-  if (!std::is_sorted(folder->Children.begin(), folder->Children.end(), byName))
-    std::sort(folder->Children.begin(), folder->Children.end(), byName);
+// The first four folded code units of a name as one number that orders as they do, so
+// that most comparisons while sorting never go back to the names themselves.
+uint64_t NamePrefixKey(const char16_t* name) {
+  uint64_t key = 0;
+  int units = 0;
+  for (; name && units < 4 && name[units] != 0; ++units) key = key << 16 | FoldChar(name[units]);
+  return units == 0 ? 0 : key << (16 * (4 - units));
+}
+
+struct TKeyedRecord {
+  uint64_t Key;
+  PMFT_RECORD Rec;
+};
+
+// Sorts one folder's children by name; `keyed` is scratch space reused between folders.
+void SortChildren(PMFT_RECORD folder, std::vector<TKeyedRecord>& keyed) {
+  TChildList& children = folder->Children;
+  if (children.size() < 2) return;
+  keyed.clear();
+  for (PMFT_RECORD r : children) keyed.push_back({NamePrefixKey(r->Filename), r});
+  auto less = [](const TKeyedRecord& a, const TKeyedRecord& b) {
+    return a.Key != b.Key ? a.Key < b.Key : CompareByName(a.Rec, b.Rec) < 0;
+  };
+  if (std::is_sorted(keyed.begin(), keyed.end(), less)) return;
+  std::sort(keyed.begin(), keyed.end(), less);
+  for (uint32_t i = 0; i < children.size(); ++i) children.First[i] = keyed[i].Rec;
 }
 
 // Every record below `p` (and p itself) that has children; trees can be far deeper than
@@ -46,7 +70,8 @@ std::vector<PMFT_RECORD> FoldersBelow(PMFT_RECORD p, size_t& entries) {
 void SortAllChildren(const std::vector<PMFT_RECORD>& folders, size_t entries) {
   const unsigned threads = std::min(std::thread::hardware_concurrency(), kMaxThreads);
   auto sortRange = [&](size_t from, size_t to) {
-    for (size_t i = from; i < to; ++i) SortChildren(folders[i]);
+    std::vector<TKeyedRecord> keyed;
+    for (size_t i = from; i < to; ++i) SortChildren(folders[i], keyed);
   };
   if (threads < 2 || entries < kParallelEntries) {
     sortRange(0, folders.size());
