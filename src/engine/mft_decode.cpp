@@ -9,6 +9,7 @@
 
 #include "engine/fold_table.h"
 #include "engine/ntfs_files.h"
+#include "engine/record_fixups.h"
 
 namespace {
 
@@ -112,23 +113,9 @@ bool TNTFS_FILES::DecodeFileRecord(uint8_t* buffer, TMftEntry& rec, uint64_t rec
   const size_t recSize = FVolData.BytesPerFileRecordSegment;
   if (recSize < 48 || std::memcmp(buffer, "FILE", 4) != 0) return false;
 
-  // Fixups: the last two bytes of every 512-byte stride were swapped out for the
-  // update sequence number; put the real bytes back.
-  // Records read one at a time come back fixed up with the array count set to 0, so
-  // this loop leaves them alone; the decoder never looks at how a record was read.
-  // Strides past the bytes in use hold nothing the decoder reads, and leaving them
-  // alone saves touching memory; a record that claims more than it holds gets all.
-  if (!oos) {
-    const size_t usaOffset = U16(buffer + 4), usaCount = U16(buffer + 6);
-    const size_t inUse = U32(buffer + 24);
-    const size_t fixUpTo = inUse >= 48 && inUse <= recSize ? inUse : recSize;
-    for (size_t i = 1; i <= usaCount; ++i) {
-      const size_t target = i * 512 - 2;
-      if (target >= recSize || (i - 1) * 512 >= fixUpTo) break;
-      if (usaOffset + 2 * i + 2 > recSize) return false;
-      std::memcpy(buffer + target, buffer + usaOffset + 2 * i, 2);
-    }
-  }
+  // Fix-ups; records the reading thread or a single-record read prepared already have
+  // an array count of 0 and pass through untouched.
+  if (!oos && !ApplyRecordFixups(buffer, recSize)) return false;
 
   rec.RecNo = recno;
   rec.BaseFileRec = U64(buffer + 32);

@@ -15,6 +15,8 @@
 
 #include "engine/mft_process_thread.h"
 #include "engine/ntfs_files.h"
+#include "engine/record_fixups.h"
+#include "platform/memory_prefault.h"
 #include "platform/ntfs_volume.h"
 #include "platform/read_only_file.h"
 
@@ -91,6 +93,22 @@ void TNTFS_FILES::ReadMFT() {
     return count;
   };
 
+  // The records' memory is faulted in by this thread, ahead of the worker that fills
+  // it: the worker is the slower of the two, and the kernel supplying and clearing its
+  // pages was a good part of its time.
+  const std::vector<TRecordAllocator::TSpan> spans = FAlloc.ReserveRecords(sized);
+  size_t span = 0, spanDone = 0;
+  uint64_t prefaulted = 0;
+  auto prefaultUpTo = [&](uint64_t bytes) {
+    while (prefaulted < bytes && span < spans.size()) {
+      const uint64_t step = std::min<uint64_t>({spans[span].Bytes - spanDone, bytes - prefaulted, 1 << 20});
+      PrefaultForWriting(spans[span].First + spanDone, step);
+      spanDone += step;
+      prefaulted += step;
+      if (spanDone == spans[span].Bytes) ++span, spanDone = 0;
+    }
+  };
+
   uint64_t next = 0;
   {
     TNTFS_ProcessThread worker(*this);
@@ -102,7 +120,11 @@ void TNTFS_FILES::ReadMFT() {
         uint8_t* buf = buffers[current].data();
         uint64_t count = 0;
         for (uint64_t b = 0; b < kBlocksPerHandOver && count < perHandOver && next + count < wanted; ++b, ++blocks) {
-          count += readBlock(next + count, buf + count * rs, perHandOver - count);
+          const uint64_t got = readBlock(next + count, buf + count * rs, perHandOver - count);
+          // The fix-ups while the records are still in this thread's cache: the
+          // decoding worker, the slower of the two, then only decodes.
+          for (uint64_t i = count; i < count + got; ++i) PrepareRecordForDecoding(buf + i * rs, rs);
+          count += got;
           if (blocks % kProgressEveryBlocks == kProgressEveryBlocks - 1)
             ReportProgress(percentOf(next + count, worker.NumOutOfSequence()), worker.NumFiles(), worker.NumDirs());
         }
@@ -111,6 +133,7 @@ void TNTFS_FILES::ReadMFT() {
         worker.Start(next, static_cast<int>(count), buf);
         current ^= 1;
         next += count;
+        prefaultUpTo((next + 2 * perHandOver) * FAlloc.RecordSize());
         if (Cancelled()) break;
       }
     } catch (const std::exception& e) {

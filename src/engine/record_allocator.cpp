@@ -18,11 +18,31 @@ PMFT_RECORD TRecordAllocator::NewRecord() {
     return FConstruct(r);
   }
   if (FUsedInChunk == kRecordsPerChunk) {
-    FRecordChunks.emplace_back(new std::byte[kRecordsPerChunk * FRecordSize]);
-    FBytesReserved += kRecordsPerChunk * FRecordSize;
+    if (FChunksInUse == FRecordChunks.size()) {
+      FRecordChunks.emplace_back(new std::byte[kRecordsPerChunk * FRecordSize]);
+      FBytesReserved += kRecordsPerChunk * FRecordSize;
+    }
+    ++FChunksInUse;
     FUsedInChunk = 0;
   }
-  return FConstruct(FRecordChunks.back().get() + FRecordSize * FUsedInChunk++);
+  return FConstruct(FRecordChunks[FChunksInUse - 1].get() + FRecordSize * FUsedInChunk++);
+}
+
+std::vector<TRecordAllocator::TSpan> TRecordAllocator::ReserveRecords(size_t records) {
+  std::vector<TSpan> spans;
+  size_t room = 0;
+  if (FChunksInUse > 0 && FUsedInChunk < kRecordsPerChunk) {
+    room = kRecordsPerChunk - FUsedInChunk;
+    spans.push_back({FRecordChunks[FChunksInUse - 1].get() + FRecordSize * FUsedInChunk, room * FRecordSize});
+  }
+  for (size_t i = FChunksInUse; i < FRecordChunks.size(); ++i, room += kRecordsPerChunk)
+    spans.push_back({FRecordChunks[i].get(), kRecordsPerChunk * FRecordSize});
+  for (; room < records; room += kRecordsPerChunk) {
+    FRecordChunks.emplace_back(new std::byte[kRecordsPerChunk * FRecordSize]);
+    FBytesReserved += kRecordsPerChunk * FRecordSize;
+    spans.push_back({FRecordChunks.back().get(), kRecordsPerChunk * FRecordSize});
+  }
+  return spans;
 }
 
 void TRecordAllocator::DisposeRecord(PMFT_RECORD r) {
@@ -35,7 +55,7 @@ bool TRecordAllocator::Holds(const TMFT_RECORD* r) const {
   const void* at = r;
   for (size_t i = 0; i < FRecordChunks.size(); ++i) {
     const std::byte* first = FRecordChunks[i].get();
-    const size_t used = i + 1 == FRecordChunks.size() ? FUsedInChunk : kRecordsPerChunk;
+    const size_t used = i + 1 < FChunksInUse ? kRecordsPerChunk : i + 1 == FChunksInUse ? FUsedInChunk : 0;
     const std::byte* end = first + used * FRecordSize;
     if (before(at, first) || !before(at, end)) continue;
     return (reinterpret_cast<uintptr_t>(at) - reinterpret_cast<uintptr_t>(first)) % FRecordSize == 0;
@@ -79,6 +99,7 @@ void TRecordAllocator::FreeName(char16_t* name, size_t len) {
 
 void TRecordAllocator::Reset() {
   FRecordChunks.clear();
+  FChunksInUse = 0;
   FUsedInChunk = kRecordsPerChunk;
   FFreeRecords.clear();
   FNameBlocks.clear();

@@ -48,6 +48,15 @@ class TRecordAllocator {
   // True when `r` is a record this allocator handed out (and has not reset since).
   bool Holds(const TMFT_RECORD* r) const;
 
+  // Memory for `records` more records, allocated now and handed out, in order, before
+  // any made later; none of it is touched. Another thread with time to spare may fault
+  // these pages in (they are written only by whoever calls NewRecord).
+  struct TSpan {
+    std::byte* First;
+    size_t Bytes;
+  };
+  std::vector<TSpan> ReserveRecords(size_t records);
+
   // A buffer of len+1 code units holding `text` (len units) and a NUL.
   char16_t* NewName(const char16_t* text, size_t len);
   void FreeName(char16_t* name, size_t len);
@@ -64,6 +73,7 @@ class TRecordAllocator {
   size_t FRecordSize;
   PMFT_RECORD (*FConstruct)(void* at);  // value-initialises (zeroes) a record at `at`
   std::vector<std::unique_ptr<std::byte[]>> FRecordChunks;  // kRecordsPerChunk records each
+  size_t FChunksInUse = 0;  // the last of these is being filled; the rest are reserved
   size_t FUsedInChunk = kRecordsPerChunk;
   std::vector<PMFT_RECORD> FFreeRecords;
 

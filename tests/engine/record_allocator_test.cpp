@@ -99,3 +99,29 @@ TEST(RecordAllocator, OnlyStoresThatReadATableHoldMftEntries) {
     }
   }
 }
+
+// Reserved memory is handed out in order, after what the current chunk still holds, and
+// only records actually handed out count as the allocator's.
+TEST(RecordAllocator, ReservedSpansAreHandedOutInOrder) {
+  TRecordAllocator alloc;
+  PMFT_RECORD first = alloc.NewRecord();
+  const std::vector<TRecordAllocator::TSpan> spans = alloc.ReserveRecords(40000);
+  size_t room = 0;
+  for (const auto& s : spans) room += s.Bytes / sizeof(TMFT_RECORD);
+  ASSERT_GE(room, 40000u);
+  const auto* firstSpanStart = reinterpret_cast<const TMFT_RECORD*>(spans[0].First);
+  EXPECT_EQ(firstSpanStart, first + 1);
+  EXPECT_FALSE(alloc.Holds(firstSpanStart));
+  size_t span = 0, inSpan = 0;
+  for (size_t i = 0; i < room; ++i) {
+    PMFT_RECORD r = alloc.NewRecord();
+    ASSERT_EQ(reinterpret_cast<std::byte*>(r), spans[span].First + inSpan * sizeof(TMFT_RECORD)) << i;
+    ASSERT_TRUE(alloc.Holds(r));
+    if (++inSpan * sizeof(TMFT_RECORD) == spans[span].Bytes) ++span, inSpan = 0;
+  }
+  PMFT_RECORD beyond = alloc.NewRecord();  // past the reservation: a new chunk
+  for (const auto& s : spans)
+    EXPECT_FALSE(reinterpret_cast<std::byte*>(beyond) >= s.First &&
+                 reinterpret_cast<std::byte*>(beyond) < s.First + s.Bytes);
+  EXPECT_TRUE(alloc.Holds(beyond));
+}
