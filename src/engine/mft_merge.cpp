@@ -7,6 +7,7 @@
 // a nameless placeholder stands in for a folder that has not been read yet and becomes
 // the real folder, in place, when its record arrives.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -14,6 +15,7 @@
 
 #include "engine/fold_table.h"
 #include "engine/ntfs_files.h"
+#include "engine/parallel_ranges.h"
 
 namespace {
 
@@ -222,14 +224,29 @@ void TNTFS_FILES::RemoveOrphans() {
     }
     return d;
   };
-  std::vector<bool> drop(FFileList.size(), false);
-  for (size_t i = 0; i < FFileList.size(); ++i) {
-    PMFT_RECORD r = FFileList[i];
-    if (!r || r == root) continue;
-    // Going up to the parent is the first step: an entry 256 levels below the root
-    // reaches it in 256 steps, one at 257 levels does not.
-    drop[i] = !root || stepsToRoot(r) > 256;
-  }
+  // Every folder first, which writes the steps down; then every entry, which only
+  // reads them and so runs on two threads when there are many.
+  for (PMFT_RECORD f : FDirList)
+    if (f && f != root) stepsToRoot(f);
+  auto stepsReadOnly = [&](PMFT_RECORD r) -> int32_t {
+    int32_t d = 0;
+    for (PMFT_RECORD a = r;; a = a->ParentMFTRec, ++d) {
+      if (root && a == root) return d;
+      if (!a || static_cast<size_t>(d) > FFileList.size()) return kNever;
+      if (a->SortNameIndex > 0) return std::min(d + a->SortNameIndex - 1, kNever);
+    }
+  };
+  std::vector<uint8_t> drop(FFileList.size(), 0);
+  auto decide = [&](size_t from, size_t to) {
+    for (size_t i = from; i < to; ++i) {
+      PMFT_RECORD r = FFileList[i];
+      if (!r || r == root) continue;
+      // Going up to the parent is the first step: an entry 256 levels below the root
+      // reaches it in 256 steps, one at 257 levels does not.
+      drop[i] = !root || stepsReadOnly(r) > 256;
+    }
+  };
+  RunSplit(FFileList.size(), decide);
   for (PMFT_RECORD f : FDirList)
     if (f) f->SortNameIndex = 0;
   for (size_t i = FFileList.size(); i-- > 0;) {

@@ -7,20 +7,15 @@
 // each sort notices.
 #include <algorithm>
 #include <cstdint>
-#include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "engine/fold_table.h"
 #include "engine/ntfs_files.h"
+#include "engine/parallel_ranges.h"
 #include "engine/record_compare.h"
 
 namespace {
-
-// Below this many entries starting threads costs more than it saves.
-constexpr size_t kParallelEntries = 50000;
-constexpr unsigned kMaxThreads = 8;
 
 // The first four folded code units of a name as one number that orders as they do, so
 // that most comparisons while sorting never go back to the names themselves.
@@ -68,16 +63,12 @@ std::vector<PMFT_RECORD> FoldersBelow(PMFT_RECORD p, size_t& entries) {
 }
 
 void SortAllChildren(const std::vector<PMFT_RECORD>& folders, size_t entries) {
-  const unsigned threads = std::min(std::thread::hardware_concurrency(), kMaxThreads);
   auto sortRange = [&](size_t from, size_t to) {
     std::vector<TKeyedRecord> keyed;
     for (size_t i = from; i < to; ++i) SortChildren(folders[i], keyed);
   };
-  if (threads < 2 || entries < kParallelEntries) {
-    sortRange(0, folders.size());
-    return;
-  }
   // Consecutive ranges of folders with about the same number of children each.
+  const size_t threads = entries < kParallelItems ? 1 : ParallelThreads();
   std::vector<size_t> bounds{0};
   const size_t share = entries / threads + 1;
   size_t sum = 0;
@@ -86,16 +77,7 @@ void SortAllChildren(const std::vector<PMFT_RECORD>& folders, size_t entries) {
     if (sum >= share * bounds.size()) bounds.push_back(i + 1);
   }
   bounds.push_back(folders.size());
-  std::vector<std::thread> pool;
-  for (size_t k = 1; k + 1 < bounds.size(); ++k) {
-    try {
-      pool.emplace_back(sortRange, bounds[k], bounds[k + 1]);
-    } catch (const std::system_error&) {
-      sortRange(bounds[k], bounds[k + 1]);  // no thread to be had: sort it here
-    }
-  }
-  sortRange(bounds[0], bounds[1]);
-  for (std::thread& t : pool) t.join();
+  RunRanges(bounds, sortRange);
 }
 
 }  // namespace

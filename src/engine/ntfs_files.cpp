@@ -133,20 +133,13 @@ void TNTFS_FILES::DisposeKeepingName(PMFT_RECORD r) {
 }
 
 void TNTFS_FILES::ClearRecords() {
-  // Names and child slots go with the allocator below; one by one, only what lives
-  // outside it is released (freeing each name first would touch every one of them).
-  const bool mft = HoldsMftEntries();
-  auto releaseOutside = [&](PMFT_RECORD r) {
-    if (mft) {
-      TMftEntry* e = MftState(r);
-      delete e->Arrays;
-      e->Arrays = nullptr;
-    }
-    ReleaseDupFiles(*r);
-  };
+  // Names and child slots go with the allocator below; one by one, only duplicate
+  // groups are released (freeing each name first would touch every one of them).
+  // Listed entries never own decoded runs: CopyRecord and the hard-link temporaries
+  // leave them with the record being decoded, which is released below.
   for (PMFT_RECORD r : FFileList)
-    if (r) releaseOutside(r);
-  for (PMFT_RECORD r : FFreemeList) releaseOutside(r);
+    if (r) ReleaseDupFiles(*r);
+  for (PMFT_RECORD r : FFreemeList) ReleaseDupFiles(*r);
   FreeLinks(FLinks);
   FreeRecordData(&FDecodeRec);
   // Every record and name lives in the allocator; dropping it frees them in one go.
