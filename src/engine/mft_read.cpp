@@ -16,7 +16,7 @@
 #include "engine/mft_process_thread.h"
 #include "engine/ntfs_files.h"
 #include "engine/record_fixups.h"
-#include "platform/memory_prefault.h"
+#include "platform/memory_pages.h"
 #include "platform/ntfs_volume.h"
 #include "platform/read_only_file.h"
 

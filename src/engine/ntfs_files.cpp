@@ -11,7 +11,9 @@ TNTFS_FILES::TNTFS_FILES(std::u16string source, bool slowMode)
     : FSource(std::move(source)), FSlowMode(slowMode), FAlloc(RecordsFor(!slowMode)) {}
 
 TRecordAllocator TNTFS_FILES::RecordsFor(bool mftEntries) {
-  if (mftEntries) return TRecordAllocator(TRecordType<TMftEntry>{});
+  // A table read faults its records' memory in ahead of the decoding worker, so large
+  // pages cost it little memory and save the worker and every later pass time.
+  if (mftEntries) return TRecordAllocator(TRecordType<TMftEntry>{}, true);
   return TRecordAllocator(TRecordType<TMFT_RECORD>{});
 }
 

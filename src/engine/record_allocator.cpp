@@ -2,8 +2,19 @@
 
 #include <cstring>
 #include <functional>
+#include <new>
+
+#include "platform/memory_pages.h"
 
 namespace {
+
+template <class T>
+T* NewBlock(size_t count, bool largePages) {
+  void* block = AllocatePageBlock(count * sizeof(T), largePages);
+  if (!block) throw std::bad_alloc();
+  return static_cast<T*>(block);
+}
+
 // A freed name buffer of at least this many units can hold a list pointer (copied in
 // and out with memcpy, so the buffer needs no alignment).
 constexpr size_t kMinListedUnits = (sizeof(char16_t*) + sizeof(char16_t) - 1) / sizeof(char16_t);
@@ -17,10 +28,10 @@ PMFT_RECORD TRecordAllocator::NewRecord() {
     FFreeRecords.pop_back();
     return FConstruct(r);
   }
-  if (FUsedInChunk == kRecordsPerChunk) {
+  if (FUsedInChunk >= FRecordsPerChunk) {
     if (FChunksInUse == FRecordChunks.size()) {
-      FRecordChunks.emplace_back(new std::byte[kRecordsPerChunk * FRecordSize]);
-      FBytesReserved += kRecordsPerChunk * FRecordSize;
+      FRecordChunks.emplace_back(NewBlock<std::byte>(FRecordsPerChunk * FRecordSize, FLargePages));
+      FBytesReserved += FRecordsPerChunk * FRecordSize;
     }
     ++FChunksInUse;
     FUsedInChunk = 0;
@@ -31,16 +42,16 @@ PMFT_RECORD TRecordAllocator::NewRecord() {
 std::vector<TRecordAllocator::TSpan> TRecordAllocator::ReserveRecords(size_t records) {
   std::vector<TSpan> spans;
   size_t room = 0;
-  if (FChunksInUse > 0 && FUsedInChunk < kRecordsPerChunk) {
-    room = kRecordsPerChunk - FUsedInChunk;
+  if (FChunksInUse > 0 && FUsedInChunk < FRecordsPerChunk) {
+    room = FRecordsPerChunk - FUsedInChunk;
     spans.push_back({FRecordChunks[FChunksInUse - 1].get() + FRecordSize * FUsedInChunk, room * FRecordSize});
   }
-  for (size_t i = FChunksInUse; i < FRecordChunks.size(); ++i, room += kRecordsPerChunk)
-    spans.push_back({FRecordChunks[i].get(), kRecordsPerChunk * FRecordSize});
-  for (; room < records; room += kRecordsPerChunk) {
-    FRecordChunks.emplace_back(new std::byte[kRecordsPerChunk * FRecordSize]);
-    FBytesReserved += kRecordsPerChunk * FRecordSize;
-    spans.push_back({FRecordChunks.back().get(), kRecordsPerChunk * FRecordSize});
+  for (size_t i = FChunksInUse; i < FRecordChunks.size(); ++i, room += FRecordsPerChunk)
+    spans.push_back({FRecordChunks[i].get(), FRecordsPerChunk * FRecordSize});
+  for (; room < records; room += FRecordsPerChunk) {
+    FRecordChunks.emplace_back(NewBlock<std::byte>(FRecordsPerChunk * FRecordSize, FLargePages));
+    FBytesReserved += FRecordsPerChunk * FRecordSize;
+    spans.push_back({FRecordChunks.back().get(), FRecordsPerChunk * FRecordSize});
   }
   return spans;
 }
@@ -55,7 +66,7 @@ bool TRecordAllocator::Holds(const TMFT_RECORD* r) const {
   const void* at = r;
   for (size_t i = 0; i < FRecordChunks.size(); ++i) {
     const std::byte* first = FRecordChunks[i].get();
-    const size_t used = i + 1 < FChunksInUse ? kRecordsPerChunk : i + 1 == FChunksInUse ? FUsedInChunk : 0;
+    const size_t used = i + 1 < FChunksInUse ? FRecordsPerChunk : i + 1 == FChunksInUse ? FUsedInChunk : 0;
     const std::byte* end = first + used * FRecordSize;
     if (before(at, first) || !before(at, end)) continue;
     return (reinterpret_cast<uintptr_t>(at) - reinterpret_cast<uintptr_t>(first)) % FRecordSize == 0;
@@ -77,7 +88,7 @@ char16_t* TRecordAllocator::NewName(const char16_t* text, size_t len) {
   } else {
     size_t aligned = FNameUsed;
     if (aligned + units > kNameBlockUnits) {
-      FNameBlocks.emplace_back(new char16_t[kNameBlockUnits]);
+      FNameBlocks.emplace_back(NewBlock<char16_t>(kNameBlockUnits, FLargePages));
       FBytesReserved += kNameBlockUnits * sizeof(char16_t);
       aligned = 0;
     }
@@ -100,7 +111,7 @@ void TRecordAllocator::FreeName(char16_t* name, size_t len) {
 void TRecordAllocator::Reset() {
   FRecordChunks.clear();
   FChunksInUse = 0;
-  FUsedInChunk = kRecordsPerChunk;
+  FUsedInChunk = SIZE_MAX;
   FFreeRecords.clear();
   FNameBlocks.clear();
   FNameUsed = kNameBlockUnits;
@@ -108,3 +119,5 @@ void TRecordAllocator::Reset() {
   FLargeNames.clear();
   FBytesReserved = 0;
 }
+
+void TRecordAllocator::TBlockFree::operator()(void* block) const { FreePageBlock(block); }

@@ -28,9 +28,11 @@ struct TRecordType {};
 class TRecordAllocator {
  public:
   TRecordAllocator() : TRecordAllocator(TRecordType<TMFT_RECORD>{}) {}
+  // largePages: memory of large pages (see AllocatePageBlock), for stores whose memory
+  // is faulted in ahead of use.
   template <class T>
-  explicit TRecordAllocator(TRecordType<T>)
-      : FRecordSize(sizeof(T)), FConstruct([](void* at) -> PMFT_RECORD { return ::new (at) T(); }) {
+  explicit TRecordAllocator(TRecordType<T>, bool largePages = false)
+      : FRecordSize(sizeof(T)), FRecordsPerChunk(kChunkBytes / sizeof(T)), FLargePages(largePages), FConstruct([](void* at) -> PMFT_RECORD { return ::new (at) T(); }) {
     static_assert(std::is_base_of_v<TMFT_RECORD, T> || std::is_same_v<T, TMFT_RECORD>);
     // Records are released by dropping their chunks, never destroyed one by one.
     static_assert(std::is_trivially_destructible_v<T>);
@@ -67,17 +69,25 @@ class TRecordAllocator {
   size_t BytesReserved() const { return FBytesReserved; }
 
  private:
-  static constexpr size_t kRecordsPerChunk = 16384;
+  // Chunks of whole large pages (4 MiB), so that no page is only partly records.
+  static constexpr size_t kChunkBytes = size_t{4} << 20;
   static constexpr size_t kNameBlockUnits = 1 << 20;
 
   size_t FRecordSize;
+  size_t FRecordsPerChunk;
+  bool FLargePages;
   PMFT_RECORD (*FConstruct)(void* at);  // value-initialises (zeroes) a record at `at`
-  std::vector<std::unique_ptr<std::byte[]>> FRecordChunks;  // kRecordsPerChunk records each
+  struct TBlockFree {
+    void operator()(void* block) const;
+  };
+  template <class T>
+  using TBlock = std::unique_ptr<T[], TBlockFree>;
+  std::vector<TBlock<std::byte>> FRecordChunks;  // FRecordsPerChunk records each
   size_t FChunksInUse = 0;  // the last of these is being filled; the rest are reserved
-  size_t FUsedInChunk = kRecordsPerChunk;
+  size_t FUsedInChunk = SIZE_MAX;  // full: the next record starts a chunk
   std::vector<PMFT_RECORD> FFreeRecords;
 
-  std::vector<std::unique_ptr<char16_t[]>> FNameBlocks;
+  std::vector<TBlock<char16_t>> FNameBlocks;
   size_t FNameUsed = kNameBlockUnits;
   // Freed names by buffer length; a freed buffer holds the next-pointer of its list.
   std::vector<char16_t*> FFreeNames;
