@@ -14,28 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "bench_measure.h"
 #include "engine/name_codec.h"
 #include "engine/ntfs_files.h"
 #include "tree/result_tree.h"
 
 namespace {
-
-long PeakRssKb() {
-  rusage ru{};
-  getrusage(RUSAGE_SELF, &ru);
-  return ru.ru_maxrss;
-}
-
-double Seconds(std::chrono::steady_clock::time_point since) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
-
-// CPU time of the process: the figures stay meaningful on a busy machine.
-double CpuSeconds() {
-  timespec ts{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-  return static_cast<double>(ts.tv_sec) + ts.tv_nsec / 1e9;
-}
 
 const char* const kStems[] = {"report", "IMG_", "invoice", "notes", "backup",
                               "Setup", "readme", "photo", "kernel", "résumé"};
@@ -157,9 +141,5 @@ void Run(uint64_t n) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: csv_tree_bench N [N...]   e.g. csv_tree_bench 1000000\n");
-    return 2;
-  }
-  for (int i = 1; i < argc; ++i) Run(std::strtoull(argv[i], nullptr, 10));
+  return RunForEachSize(argc, argv, "csv_tree_bench N [N...]   e.g. csv_tree_bench 1000000", Run);
 }

@@ -14,6 +14,7 @@
 
 #include "engine/name_codec.h"
 #include "engine/ntfs_files.h"
+#include "bench_measure.h"
 #include "synthetic_store.h"
 #include "platform/local_time.h"
 #include "query/filter_match.h"
@@ -21,18 +22,6 @@
 #include "query/filter_results.h"
 
 namespace {
-
-double Seconds(std::chrono::steady_clock::time_point since) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
-
-// CPU time of the calling thread: on a shared, busy machine the wall clock also counts
-// the time other processes had the core, which says nothing about this code.
-double ThreadCpuSeconds() {
-  timespec ts{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return static_cast<double>(ts.tv_sec) + ts.tv_nsec / 1e9;
-}
 
 const char16_t* const kExts[] = {u".txt", u".jpg", u".pdf", u".dat", u".log", u".mp4", u".tmp"};
 

@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "bench_measure.h"
 #include "engine/mft_dump_command.h"
 #include "engine/name_codec.h"
 #include "engine/ntfs_files.h"
@@ -24,12 +25,6 @@
 #include "platform/ntfs_volume.h"
 
 namespace {
-
-long PeakRssKb() {
-  rusage ru{};
-  getrusage(RUSAGE_SELF, &ru);
-  return ru.ru_maxrss;
-}
 
 void PrintList(const TNTFS_FILES& store) {
   for (const TMFT_RECORD* r : store.FFileList) {

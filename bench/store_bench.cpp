@@ -10,19 +10,10 @@
 #include <vector>
 
 #include "engine/ntfs_files.h"
+#include "bench_measure.h"
 #include "synthetic_store.h"
 
 namespace {
-
-long PeakRssKb() {
-  rusage ru{};
-  getrusage(RUSAGE_SELF, &ru);
-  return ru.ru_maxrss;
-}
-
-double Seconds(std::chrono::steady_clock::time_point since) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
 
 const char16_t* const kExts[] = {u".txt", u".jpg", u".pdf", u".dat", u".log", u".mp4", u".cpp"};
 
@@ -72,11 +63,5 @@ void Run(uint64_t n) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: store_bench N [N...]   e.g. store_bench 1000000 10000000\n");
-    return 2;
-  }
-  // Each size in a fresh process would be cleaner; the peak grows monotonically, so the
-  // sizes are run smallest first and each figure is the growth over the previous peak.
-  for (int i = 1; i < argc; ++i) Run(std::strtoull(argv[i], nullptr, 10));
+  return RunForEachSize(argc, argv, "store_bench N [N...]   e.g. store_bench 1000000 10000000", Run);
 }

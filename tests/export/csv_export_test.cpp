@@ -15,17 +15,6 @@ using namespace export_fixture;
 
 namespace {
 
-std::tm StartTime() {
-  std::tm t{};
-  t.tm_year = 2024 - 1900;
-  t.tm_mon = 2;
-  t.tm_mday = 5;
-  t.tm_hour = 14;
-  t.tm_min = 7;
-  t.tm_sec = 9;
-  return t;
-}
-
 // Lines of a file without the byte-order mark, each without its CR LF.
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> out;

@@ -14,13 +14,6 @@ using namespace export_fixture;
 
 namespace {
 
-std::tm StartTime() {
-  std::tm t{};
-  t.tm_year = 124;
-  t.tm_mday = 1;
-  return t;
-}
-
 // A store opened from a CSV/TSV file with its totals, as a scan makes it.
 std::unique_ptr<TNTFS_FILES> Import(const std::string& path) {
   auto store = TNTFS_FILES::CreateSlow(NameFromBytes(path));

@@ -9,6 +9,7 @@
 #include <time.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -23,6 +24,18 @@
 #include "support/zone_guard.h"
 
 namespace export_fixture {
+
+// The moment the exports' runs started: 2024-03-05 14:07:09 local time.
+inline std::tm StartTime() {
+  std::tm t{};
+  t.tm_year = 2024 - 1900;
+  t.tm_mon = 2;
+  t.tm_mday = 5;
+  t.tm_hour = 14;
+  t.tm_min = 7;
+  t.tm_sec = 9;
+  return t;
+}
 
 inline std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -8,18 +8,6 @@
 
 using namespace export_fixture;
 
-namespace {
-
-std::tm StartTime() {
-  std::tm t{};
-  t.tm_year = 2024 - 1900;
-  t.tm_mon = 2;
-  t.tm_mday = 5;
-  return t;
-}
-
-}  // namespace
-
 // archive.tar.gz counts as .gz, .gitignore as itself, README without extension and
 // photo.JPG as .jpg; the order and the share follow `sortbyfiletypes`.
 TEST(FileTypesExport, HeadlessGoldenFiles) {
@@ -80,5 +68,5 @@ TEST(FileTypesExport, NoFilesGiveTheHeaderOnly) {
   WriteFileTypesCsv(out / "empty.csv", {}, false);
   EXPECT_EQ(ReadFile(out / "empty.csv"), "\xEF\xBB\xBF扩展名,文件类型,百分比,大小  ,分配       ,文件\r\n");
   EXPECT_THROW(WriteFileTypesCsv("/dev/full", {TFileTypeRow{}}, false), std::runtime_error);
-  EXPECT_EQ(DefaultFileTypesExportName(StartTime()), "Quorvel_FT_20240305000000.csv");
+  EXPECT_EQ(DefaultFileTypesExportName(StartTime()), "Quorvel_FT_20240305140709.csv");
 }
