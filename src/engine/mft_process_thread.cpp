@@ -17,18 +17,15 @@ TNTFS_ProcessThread::~TNTFS_ProcessThread() {
   FThread.join();
 }
 
-void TNTFS_ProcessThread::WaitIdle() {
+void TNTFS_ProcessThread::WaitPendingAtMost(size_t blocks) {
   std::unique_lock lock(FLock);
-  FIdle.wait(lock, [this] { return !FBusy; });
+  FIdle.wait(lock, [&] { return FQueue.size() <= blocks; });
 }
 
 void TNTFS_ProcessThread::Start(uint64_t fromRecNo, int count, uint8_t* data) {
   {
     std::lock_guard lock(FLock);
-    FFromMFTRecNo = fromRecNo;
-    FRecordsToProcess = count;
-    FMFTData = data;
-    FBusy = true;
+    FQueue.push_back(TBlock{fromRecNo, count, data});
   }
   FSignalRestart.notify_one();
 }
@@ -41,15 +38,16 @@ std::string TNTFS_ProcessThread::ErrorMessage() const {
 void TNTFS_ProcessThread::Execute() {
   std::unique_lock lock(FLock);
   while (true) {
-    FSignalRestart.wait(lock, [this] { return FBusy || FTerminated; });
-    if (FTerminated) return;
+    FSignalRestart.wait(lock, [this] { return !FQueue.empty() || FTerminated; });
+    if (FQueue.empty()) return;  // terminated, with nothing left to do
+    const TBlock block = FQueue.front();
     // After a failure blocks are no longer decoded, only acknowledged: the reader
     // stops at its next look at WasError.
     if (!FWasError.load()) {
       lock.unlock();
       std::string error;
       try {
-        DecodeBlock();
+        DecodeBlock(block);
       } catch (const std::exception& e) {
         error = e.what();
         if (error.empty()) error = "error while decoding";
@@ -62,25 +60,24 @@ void TNTFS_ProcessThread::Execute() {
         FWasError.store(true);
       }
     }
-    FBusy = false;
+    FQueue.pop_front();
     FIdle.notify_all();
   }
 }
 
-void TNTFS_ProcessThread::DecodeBlock() {
-  // Fields handed over under the lock; only this thread reads them until idle.
-  uint8_t* data = FMFTData;
+void TNTFS_ProcessThread::DecodeBlock(const TBlock& block) {
+  uint8_t* data = block.Data;
   const size_t recordSize = FNF.FVolData.BytesPerFileRecordSegment;
   const uint64_t limit = static_cast<uint64_t>(FNF.NumMFTRecords);
-  for (int i = 0; i < FRecordsToProcess && FFromMFTRecNo < limit; ++i) {
+  uint64_t recno = block.FromRecNo;
+  for (int i = 0; i < block.Count && recno < limit; ++i, ++recno) {
     // Decoding waits on memory, not on arithmetic: ask for the record after next while
     // this one is decoded. Its first half-kilobyte holds what most records use.
-    if (i + 2 < FRecordsToProcess) {
+    if (i + 2 < block.Count) {
       const uint8_t* ahead = data + static_cast<size_t>(i + 2) * recordSize;
       for (size_t line = 0; line < std::min<size_t>(recordSize, 512); line += 64) __builtin_prefetch(ahead + line);
     }
-    FNF.ProcessRecord(data + static_cast<size_t>(i) * recordSize, FFromMFTRecNo, false);
-    ++FFromMFTRecNo;
+    FNF.ProcessRecord(data + static_cast<size_t>(i) * recordSize, recno, false);
   }
   FNumFiles.store(static_cast<int64_t>(FNF.FFileList.size() - FNF.FDirList.size()), std::memory_order_relaxed);
   FNumDirs.store(static_cast<int64_t>(FNF.FDirList.size()), std::memory_order_relaxed);

@@ -1,15 +1,16 @@
 // The MFT read: the whole table in large blocks, decoded while the next block is read.
 //
 // The reading thread (the caller of ProcessMFTRecords) positions and reads blocks of up
-// to 512 records, one positioned read each, up to four blocks into one of two buffers,
-// and hands each full buffer to the decoding worker (TNTFS_ProcessThread), which is the
-// only thread that changes the store during the loop; a block never crosses an extent
-// of the $MFT. Records whose position is
+// to 512 records, one positioned read each, up to two blocks into one of four
+// buffers, and queues each full buffer for the decoding worker (TNTFS_ProcessThread),
+// which is the only thread that changes the store during the loop; a block never
+// crosses an extent of the $MFT. Records whose position is
 // unknown are read one at a time through the volume layer, fixed up already. After the
 // loop, on the reading thread: the out-of-sequence extension records, orphan removal,
 // closing the source, and the root. A dump file is read the same way, from its start.
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
@@ -22,11 +23,15 @@
 
 namespace {
 constexpr uint64_t kBlockRecords = 512;
-// Blocks are handed to the worker four at a time: every hand-over costs two thread
-// wake-ups, which on a busy machine outweigh decoding a block.
-constexpr uint64_t kBlocksPerHandOver = 4;
+// Blocks are handed to the worker two at a time: a hand-over that finds the other
+// thread waiting costs a wake-up, which on a busy machine outweighs decoding a block.
+constexpr uint64_t kBlocksPerHandOver = 2;
 constexpr uint64_t kProgressEveryBlocks = 50;
 constexpr uint64_t kMaxHandOverBytes = 8 << 20;
+// With only two buffers each thread waits whenever the other is a little slower on one
+// hand-over; more let the reader run ahead and even that out, in no more memory than
+// two larger buffers took.
+constexpr size_t kHandOverBuffers = 4;
 }  // namespace
 
 void TNTFS_FILES::ReportProgress(int percent, int64_t files, int64_t dirs) {
@@ -49,7 +54,9 @@ void TNTFS_FILES::ReadMFT() {
   const uint64_t perHandOver =
       std::max<uint64_t>(1, std::min({kBlocksPerHandOver * kBlockRecords, sized, kMaxHandOverBytes / rs}));
   const uint64_t perBlock = std::min(kBlockRecords, perHandOver);
-  std::vector<uint8_t> buffers[2] = {std::vector<uint8_t>(perHandOver * rs), std::vector<uint8_t>(perHandOver * rs)};
+  // Left uninitialised: every byte is read into before it is used.
+  std::unique_ptr<uint8_t[]> buffers[kHandOverBuffers];
+  for (auto& b : buffers) b = std::make_unique_for_overwrite<uint8_t[]>(perHandOver * rs);
   if (!dump && !FUseReadMFTFunction) {
     const auto first = FMFTExtentsAvailable ? RecordPosFromExtents(0) : RecordPosFromRuns(0);
     if (!first) FUseReadMFTFunction = true;
@@ -113,11 +120,13 @@ void TNTFS_FILES::ReadMFT() {
   {
     TNTFS_ProcessThread worker(*this);
     ReportProgress(0, 0, 0);
-    int current = 0;
+    size_t current = 0;
     uint64_t blocks = 0;
     try {
       while (next < wanted) {
-        uint8_t* buf = buffers[current].data();
+        // Blocks finish in order, so this buffer is free once fewer than all are queued.
+        worker.WaitPendingAtMost(kHandOverBuffers - 1);
+        uint8_t* buf = buffers[current].get();
         uint64_t count = 0;
         for (uint64_t b = 0; b < kBlocksPerHandOver && count < perHandOver && next + count < wanted; ++b, ++blocks) {
           const uint64_t got = readBlock(next + count, buf + count * rs, perHandOver - count);
@@ -129,9 +138,8 @@ void TNTFS_FILES::ReadMFT() {
             ReportProgress(percentOf(next + count, worker.NumOutOfSequence()), worker.NumFiles(), worker.NumDirs());
         }
         if (worker.WasError()) throw std::runtime_error(worker.ErrorMessage());
-        worker.WaitIdle();
         worker.Start(next, static_cast<int>(count), buf);
-        current ^= 1;
+        current = (current + 1) % kHandOverBuffers;
         next += count;
         prefaultUpTo((next + 2 * perHandOver) * FAlloc.RecordSize());
         if (Cancelled()) break;

@@ -26,6 +26,13 @@ uint64_t NamePrefixKey(const char16_t* name) {
   return units == 0 ? 0 : key << (16 * (4 - units));
 }
 
+// Siblings lie anywhere in the store, so each is a cache miss: asking for the field
+// of all of a folder's children at once lets those misses overlap instead of queueing.
+template <typename Field>
+void PrefetchChildren(const TChildList& children, Field TMFT_RECORD::*field) {
+  for (PMFT_RECORD r : children) __builtin_prefetch(&(r->*field));
+}
+
 struct TKeyedRecord {
   uint64_t Key;
   PMFT_RECORD Rec;
@@ -36,6 +43,9 @@ void SortChildren(PMFT_RECORD folder, std::vector<TKeyedRecord>& keyed) {
   TChildList& children = folder->Children;
   if (children.size() < 2) return;
   keyed.clear();
+  // The records first, then their names, which the records point to.
+  PrefetchChildren(children, &TMFT_RECORD::Filename);
+  for (PMFT_RECORD r : children) __builtin_prefetch(r->Filename);
   for (PMFT_RECORD r : children) keyed.push_back({NamePrefixKey(r->Filename), r});
   auto less = [](const TKeyedRecord& a, const TKeyedRecord& b) {
     return a.Key != b.Key ? a.Key < b.Key : CompareByName(a.Rec, b.Rec) < 0;
@@ -56,6 +66,7 @@ std::vector<PMFT_RECORD> FoldersBelow(PMFT_RECORD p, size_t& entries) {
     if (f->Children.empty()) continue;
     folders.push_back(f);
     entries += f->Children.size();
+    PrefetchChildren(f->Children, &TMFT_RECORD::Children);
     for (PMFT_RECORD c : f->Children)
       if (!c->Children.empty()) pending.push_back(c);
   }
@@ -96,6 +107,7 @@ void TNTFS_FILES::SetNameSortIndex(PMFT_RECORD p, int& index) {
       stack.pop_back();
       continue;
     }
+    if (next == 0) PrefetchChildren(node->Children, &TMFT_RECORD::Children);
     PMFT_RECORD child = node->Children[next++];
     child->SortNameIndex = index++;
     if (!child->Children.empty()) stack.emplace_back(child, 0);
