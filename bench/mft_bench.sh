@@ -27,6 +27,13 @@ timed() {
   awk '{ printf "%.3f %.3f\n", $1, $2 + $3 }' <<<"$t"
 }
 
+# Median of one column of "wall cpu" lines.
+median() {
+  local lines=$1 column=$2 count
+  count=$(wc -l <<<"$lines")
+  cut -d' ' -f"$column" <<<"$lines" | sort -n | sed -n "$(((count + 1) / 2))p"
+}
+
 # Medians of `count` timed runs, after one untimed run that warms the cache.
 median_of() {
   local count=$1
@@ -34,24 +41,39 @@ median_of() {
   "$@" >/dev/null 2>&1 || true
   local runs
   runs=$(for _ in $(seq "$count"); do timed "$@"; done)
-  echo "$(cut -d' ' -f1 <<<"$runs" | sort -n | sed -n "$(((count + 1) / 2))p")" \
-       "$(cut -d' ' -f2 <<<"$runs" | sort -n | sed -n "$(((count + 1) / 2))p")"
+  echo "$(median "$runs" 1) $(median "$runs" 2)"
 }
 
 summary=$("$qvscan" "$image")
 entries=$(sed -n 's/.*entries=\([0-9]*\).*/\1/p' <<<"$summary")
 peak_kb=$(sed -n 's/.*peak_rss_kb=\([0-9]*\).*/\1/p' <<<"$summary")
 
-read -r q qc < <(median_of "$runs" "$qvscan" "$image")
-read -r n nc < <(median_of "$runs" ntfsls -R -l -a -s "$image")
-read -r f fc < <(median_of "$fls_runs" fls -r -p "$image")
+# qvscan and ntfsls take turns, so that both see the same spells of a busy machine.
+ntfsls -R -l -a -s "$image" >/dev/null 2>&1 || true
+q_runs="" n_runs=""
+for _ in $(seq "$runs"); do
+  q_runs+="$(timed "$qvscan" "$image")"$'\n'
+  n_runs+="$(timed ntfsls -R -l -a -s "$image")"$'\n'
+done
+q_runs=${q_runs%$'\n'} n_runs=${n_runs%$'\n'}
+q=$(median "$q_runs" 1) qc=$(median "$q_runs" 2)
+n=$(median "$n_runs" 1) nc=$(median "$n_runs" 2)
+if [ "$fls_runs" -gt 0 ]; then
+  read -r f fc < <(median_of "$fls_runs" fls -r -p "$image")
+else
+  f=0 fc=0
+fi
 
 echo "image: $image ($entries entries); load average: $(cut -d' ' -f1-3 /proc/loadavg)"
 printf '%-22s %8s %8s\n' "" "wall s" "cpu s"
 printf '%-22s %8.3f %8.3f  (median of %d)\n' "qvscan" "$q" "$qc" "$runs"
 printf '%-22s %8.3f %8.3f  (median of %d)\n' "ntfsls -R -l -a -s" "$n" "$nc" "$runs"
-printf '%-22s %8.3f %8.3f  (median of %d)\n' "fls -r -p" "$f" "$fc" "$fls_runs"
+[ "$fls_runs" -gt 0 ] && printf '%-22s %8.3f %8.3f  (median of %d)\n' "fls -r -p" "$f" "$fc" "$fls_runs"
 awk -v q="$q" -v n="$n" -v f="$f" -v qc="$qc" -v nc="$nc" -v fc="$fc" 'BEGIN {
-  printf "qvscan vs ntfsls: %.1fx faster (wall), %.1fx (cpu); vs fls: %.1fx (wall), %.1fx (cpu)\n",
-         n / q, nc / qc, f / q, fc / qc }'
+  printf "qvscan vs ntfsls: %.1fx faster (wall), %.1fx (cpu)\n", n / q, nc / qc
+  if (f > 0) printf "qvscan vs fls: %.1fx faster (wall), %.1fx (cpu)\n", f / q, fc / qc }'
+# The same ratio round by round, to show how steady it is.
+paste -d' ' <(cut -d' ' -f1 <<<"$n_runs") <(cut -d' ' -f1 <<<"$q_runs") |
+  awk '$2 > 0 { print $1 / $2 }' | sort -n |
+  awk '{ r[NR] = $1 } END { printf "per round: %.1fx to %.1fx, median %.1fx\n", r[1], r[NR], r[int((NR + 1) / 2)] }'
 awk -v k="$peak_kb" -v e="$entries" 'BEGIN { printf "qvscan peak memory: %d KiB, %.0f bytes per entry\n", k, k * 1024 / e }'
