@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <vector>
 
 #include "support/store_builder.h"
@@ -116,4 +118,62 @@ TEST(FolderTotals, RerunGivesTheSameValues) {
   EXPECT_EQ(snapshot(), once);
   EXPECT_EQ(b.root->SubFoldersNumDirs, 2);
   EXPECT_EQ(b.root->SubFoldersTotSize, 12u);
+}
+
+// Large enough that both passes over the records are split between threads: every
+// folder's figures must equal those of pushing each file up its chain of ancestors, and
+// every Children list must keep FFileList order across the split.
+TEST(FolderTotals, ALargeTreeAddsUpLikeEachFilePushedUpItsAncestors) {
+  TStoreBuilder b;
+  b.store->FShowMaxModifiedDate = true;
+  std::vector<PMFT_RECORD> folders{b.root};
+  uint32_t seed = 2024;
+  auto next = [&] { return seed = seed * 1103515245u + 12345u; };
+  for (int i = 0; i < 70000; ++i) {
+    PMFT_RECORD parent = folders[next() % folders.size()];
+    if (i % 10 == 0) {
+      folders.push_back(b.Folder(parent, u"d"));
+      continue;
+    }
+    PMFT_RECORD f = b.File(parent, u"f", next() % 100000, next() % 8 * 4096, next() % 5000);
+    f->DoNotCountFlag = i % 37 == 0;
+    f->Deleted = i % 101 == 0;
+    f->Filtered = i % 53 == 0;
+  }
+  b.Totals();
+
+  struct TExpected {
+    uint64_t size = 0, alloc = 0;
+    int32_t files = 0, directFiles = 0, dirs = 0;
+    TDateTime newest = 0;
+    std::vector<PMFT_RECORD> children;
+  };
+  std::map<PMFT_RECORD, TExpected> want;
+  for (PMFT_RECORD f : folders) want[f].newest = f->ModifiedDate;
+  for (PMFT_RECORD r : b.store->FFileList) {
+    if (r == b.root || r->Deleted || r->Filtered) continue;
+    want[r->ParentMFTRec].children.push_back(r);
+    if (r->IsFolder()) {
+      for (PMFT_RECORD a = r->ParentMFTRec; a; a = a->ParentMFTRec) ++want[a].dirs;
+      continue;
+    }
+    ++want[r->ParentMFTRec].directFiles;
+    for (PMFT_RECORD a = r->ParentMFTRec; a; a = a->ParentMFTRec) {
+      TExpected& e = want[a];
+      e.size += r->FileSize;
+      e.alloc += r->DoNotCountFlag ? 0 : r->AllocSize;
+      ++e.files;
+      e.newest = std::max(e.newest, r->ModifiedDate);
+    }
+  }
+  for (PMFT_RECORD f : folders) {
+    const TExpected& e = want[f];
+    ASSERT_EQ(f->SubFoldersTotSize, e.size);
+    ASSERT_EQ(f->SubFoldersTotSizeAlloc, e.alloc);
+    ASSERT_EQ(f->SubFoldersNumFiles, e.files);
+    ASSERT_EQ(f->ThisFolderNumFiles, e.directFiles);
+    ASSERT_EQ(f->SubFoldersNumDirs, e.dirs);
+    ASSERT_EQ(f->ModifiedDate, e.newest);
+    ASSERT_EQ(ChildrenOf(f), e.children);
+  }
 }
