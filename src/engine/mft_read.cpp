@@ -101,8 +101,8 @@ void TNTFS_FILES::ReadMFT() {
   };
 
   // The records' memory is faulted in by this thread, ahead of the worker that fills
-  // it: the worker is the slower of the two, and the kernel supplying and clearing its
-  // pages was a good part of its time.
+  // it: the kernel supplying and clearing the pages costs about a third of what the
+  // decoding does, and only with that cost here is the two threads' work about even.
   const std::vector<TRecordAllocator::TSpan> spans = FAlloc.ReserveRecords(sized);
   size_t span = 0, spanDone = 0;
   uint64_t prefaulted = 0;
@@ -130,8 +130,8 @@ void TNTFS_FILES::ReadMFT() {
         uint64_t count = 0;
         for (uint64_t b = 0; b < kBlocksPerHandOver && count < perHandOver && next + count < wanted; ++b, ++blocks) {
           const uint64_t got = readBlock(next + count, buf + count * rs, perHandOver - count);
-          // The fix-ups while the records are still in this thread's cache: the
-          // decoding worker, the slower of the two, then only decodes.
+          // The fix-ups while the records are still in this thread's cache: in the
+          // worker they cost a cache miss for the end of each record.
           for (uint64_t i = count; i < count + got; ++i) PrepareRecordForDecoding(buf + i * rs, rs);
           count += got;
           if (blocks % kProgressEveryBlocks == kProgressEveryBlocks - 1)
