@@ -12,6 +12,7 @@
 #include "app/start_time.h"
 #include "app/startup_settings.h"
 #include "engine/output_name.h"
+#include "support/calendar_time.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -157,13 +158,7 @@ TEST(StartupSettings, SortValuesName) {
 }
 
 TEST(OutputNames, PlaceholdersInAnyCase) {
-  std::tm t{};
-  t.tm_year = 2024 - 1900;
-  t.tm_mon = 2;
-  t.tm_mday = 5;
-  t.tm_hour = 4;
-  t.tm_min = 3;
-  t.tm_sec = 9;
+  const std::tm t = CalendarTime(2024, 3, 5, 4, 3, 9);
   const std::pair<std::string, std::string> cases[] = {
       {"out/%d-%t.mft", "out/20240305-040309.mft"},
       {"%D_%T_%d", "20240305_040309_20240305"},

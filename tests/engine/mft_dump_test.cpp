@@ -11,6 +11,7 @@
 #include "engine/mft_dump.h"
 #include "engine/mft_dump_command.h"
 #include "engine/raw_mft_reader.h"
+#include "support/calendar_time.h"
 #include "support/ntfs_images.h"
 
 using namespace ntfs_images;
@@ -230,13 +231,7 @@ TEST(MftDump, RawTableLoaderKeepsItsPathRootedTree) {
 }
 
 TEST(MftDump, FileNamePlaceholdersAndExtension) {
-  std::tm t{};
-  t.tm_year = 2024 - 1900;
-  t.tm_mon = 0;
-  t.tm_mday = 2;
-  t.tm_hour = 3;
-  t.tm_min = 4;
-  t.tm_sec = 5;
+  const std::tm t = CalendarTime(2024, 1, 2, 3, 4, 5);
   const std::pair<const char*, const char*> cases[] = {
       {"c-%d-%t", "c-20240102-030405.mft"},
       {"/dumps/%d/%t.bin", "/dumps/20240102/030405.bin"},

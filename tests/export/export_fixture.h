@@ -19,6 +19,7 @@
 #include "engine/name_codec.h"
 #include "engine/ntfs_files.h"
 #include "platform/local_time.h"
+#include "support/calendar_time.h"
 #include "support/store_builder.h"
 #include "tree/result_tree.h"
 #include "support/zone_guard.h"
@@ -26,16 +27,7 @@
 namespace export_fixture {
 
 // The moment the exports' runs started: 2024-03-05 14:07:09 local time.
-inline std::tm StartTime() {
-  std::tm t{};
-  t.tm_year = 2024 - 1900;
-  t.tm_mon = 2;
-  t.tm_mday = 5;
-  t.tm_hour = 14;
-  t.tm_min = 7;
-  t.tm_sec = 9;
-  return t;
-}
+inline std::tm StartTime() { return CalendarTime(2024, 3, 5, 14, 7, 9); }
 
 inline std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

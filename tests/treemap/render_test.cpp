@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "support/calendar_time.h"
 #include "support/temp_folder.h"
 #include "support/treemap_fixture.h"
 #include "treemap/png_writer.h"
@@ -204,13 +205,7 @@ TEST(TreemapRender, GrayscaleLeavesThePaletteAsItWas) {
 }
 
 TEST(TreemapImage, FileNameGetsPngAndPlaceholders) {
-  std::tm t{};
-  t.tm_year = 125;
-  t.tm_mon = 10;
-  t.tm_mday = 24;
-  t.tm_hour = 7;
-  t.tm_min = 5;
-  t.tm_sec = 9;
+  const std::tm t = CalendarTime(2025, 11, 24, 7, 5, 9);
   struct {
     const char* given;
     const char* expected;
@@ -266,9 +261,7 @@ TEST(TreemapImage, WritesThePngAndFailsClearly) {
 TEST(TreemapImage, HeadlessStepUsesConfigurationAndOptions) {
   TTreemapFixture f;
   TTempFolder tmp;
-  std::tm t{};
-  t.tm_year = 125;
-  t.tm_mday = 1;
+  const std::tm t = CalendarTime(2025, 1, 1);
   TTreemapImageOptions options;
   options.File = tmp / "out/%d.jpg";
   options.Width = 80;
