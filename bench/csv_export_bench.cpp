@@ -13,8 +13,8 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/name_codec.h"
-#include "engine/ntfs_files.h"
+#include "base/name_codec.h"
+#include "engine/store/ntfs_files.h"
 #include "export/csv_export.h"
 #include "export/export_view.h"
 #include "tree/result_tree.h"

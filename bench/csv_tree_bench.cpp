@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "bench_measure.h"
-#include "engine/name_codec.h"
-#include "engine/ntfs_files.h"
+#include "base/name_codec.h"
+#include "engine/store/ntfs_files.h"
 #include "tree/result_tree.h"
 
 namespace {

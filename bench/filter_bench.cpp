@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "engine/name_codec.h"
-#include "engine/ntfs_files.h"
+#include "base/name_codec.h"
+#include "engine/store/ntfs_files.h"
 #include "bench_measure.h"
 #include "synthetic_store.h"
 #include "platform/local_time.h"

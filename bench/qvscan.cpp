@@ -17,9 +17,9 @@
 #include <string>
 
 #include "bench_measure.h"
-#include "engine/mft_dump_command.h"
-#include "engine/name_codec.h"
-#include "engine/ntfs_files.h"
+#include "engine/mft/mft_dump_command.h"
+#include "base/name_codec.h"
+#include "engine/store/ntfs_files.h"
 #include "query/walk_exclusion_filter.h"
 #include "platform/mount_table.h"
 #include "platform/ntfs_volume.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/ntfs_files.h"
+#include "engine/store/ntfs_files.h"
 #include "bench_measure.h"
 #include "synthetic_store.h"
 

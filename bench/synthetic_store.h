@@ -6,7 +6,7 @@
 #include <span>
 #include <string>
 
-#include "engine/ntfs_files.h"
+#include "engine/store/ntfs_files.h"
 
 inline std::u16string SyntheticName(uint64_t i, bool folder, std::span<const char16_t* const> exts) {
   static const char16_t* const kStems[] = {u"report", u"IMG_",   u"invoice", u"notes",  u"backup",

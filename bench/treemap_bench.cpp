@@ -18,14 +18,14 @@
 
 #include <filesystem>
 
-#include "engine/name_codec.h"
-#include "engine/ntfs_files.h"
+#include "base/name_codec.h"
+#include "engine/store/ntfs_files.h"
 #include "synthetic_store.h"
 #include "query/file_type_stats.h"
 #include "tree/result_tree.h"
 #include "treemap/png_writer.h"
 #include "treemap/treemap_render.h"
-#include "treemap_qt/qt_treemap_text.h"
+#include "ui/qt_treemap_text.h"
 
 namespace {
 

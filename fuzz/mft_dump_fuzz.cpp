@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/ntfs_files.h"
+#include "engine/store/ntfs_files.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const int fd = memfd_create("mft-dump-fuzz", 0);

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/ntfs_files.h"
+#include "engine/store/ntfs_files.h"
 #include "query/filter_highlight.h"
 #include "query/filter_match.h"
 #include "query/filter_parse.h"

@@ -1,22 +1,11 @@
 #include "app/clparameters.h"
 
+#include "base/ascii_case.h"
+
 #include <algorithm>
 #include <utility>
 
 namespace {
-
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
-
-std::string LowerAscii(std::string_view s) {
-  std::string out(s);
-  std::transform(out.begin(), out.end(), out.begin(), [](char c) { return LowerAscii(c); });
-  return out;
-}
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return LowerAscii(x) == LowerAscii(y); });
-}
 
 // The text after the dashes of an option argument; nothing for a plain argument.
 std::optional<std::string_view> OptionBody(std::string_view arg) {
@@ -27,7 +16,7 @@ std::optional<std::string_view> OptionBody(std::string_view arg) {
 
 bool IsCommand(std::string_view arg, std::string_view name) {
   const auto body = OptionBody(arg);
-  return body && EqualsNoCase(*body, name);
+  return body && AsciiEqualNoCase(*body, name);
 }
 
 TCommandLine& ProcessCommandLineStore() {
@@ -51,7 +40,7 @@ TCommandLine::TCommandLine(std::vector<std::string> args) : FArgs(std::move(args
       continue;
     }
     const size_t eq = body->find('=');
-    FOptions.push_back({LowerAscii(body->substr(0, eq)),
+    FOptions.push_back({AsciiLowered(body->substr(0, eq)),
                         eq == std::string_view::npos ? std::string("1") : std::string(body->substr(eq + 1)),
                         i});
   }
@@ -64,7 +53,7 @@ TCommandLine TCommandLine::FromArgv(int argc, const char* const* argv) {
 }
 
 std::optional<std::string> TCommandLine::Option(std::string_view name) const {
-  const std::string key = LowerAscii(name);
+  const std::string key = AsciiLowered(name);
   for (const TOption& o : FOptions)
     if (o.Name == key) return o.Value;
   return std::nullopt;

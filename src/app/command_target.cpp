@@ -5,16 +5,14 @@
 
 #include <filesystem>
 
-#include "engine/name_codec.h"
+#include "base/ascii_case.h"
+#include "base/name_codec.h"
 #include "platform/drive_mounts.h"
 
 namespace {
 
 std::string LowerExtension(const std::string& path) {
-  std::string ext = std::filesystem::path(path).extension().string();
-  for (char& c : ext)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  return ext;
+  return AsciiLowered(std::filesystem::path(path).extension().string());
 }
 
 std::string Normalised(const std::string& target) {

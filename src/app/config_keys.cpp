@@ -2,11 +2,12 @@
 
 #include <stdexcept>
 
+#include "base/ascii_case.h"
 #include "app/config_text.h"
 #include "app/debugutils.h"
 #include "app/ini_file.h"
 #include "app/int_text.h"
-#include "engine/name_codec.h"
+#include "base/name_codec.h"
 
 namespace {
 
@@ -123,14 +124,7 @@ const std::vector<TConfigKey> kKeys = {
     {H, "searchFE#", 1, -1, K::EncodedText, D::None, "", false},
 };
 
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
-
-bool SameText(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (Lower(a[i]) != Lower(b[i])) return false;
-  return true;
-}
+bool SameText(std::string_view a, std::string_view b) { return AsciiEqualNoCase(a, b); }
 
 // "col#width" matches "col3width" (and "COL3WIDTH") when 3 lies in the row's range. The
 // index is written without leading zeros, as the program writes it.

@@ -10,8 +10,8 @@
 
 #include "app/clparameters.h"
 #include "app/debugutils.h"
-#include "app/translate.h"
-#include "engine/name_codec.h"
+#include "base/translate.h"
+#include "base/name_codec.h"
 #include "platform/atomic_file.h"
 #include "platform/program_path.h"
 #include "platform/user_folders.h"

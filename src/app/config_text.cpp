@@ -1,6 +1,6 @@
 #include "app/config_text.h"
 
-#include "engine/name_codec.h"
+#include "base/name_codec.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <mutex>
 
-#include "engine/name_codec.h"
+#include "base/name_codec.h"
 #include "platform/user_folders.h"
 
 namespace {

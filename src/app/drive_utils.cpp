@@ -1,6 +1,6 @@
 #include "app/drive_utils.h"
 
-#include "engine/name_codec.h"
+#include "base/name_codec.h"
 #include "platform/disk_space.h"
 
 void GetDiskSizeInfo(const std::u16string& path, TDiskSizeInfo& info) {

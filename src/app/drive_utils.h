@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "engine/mft_record.h"
+#include "engine/store/mft_record.h"
 
 // Fills `info` for the file system holding `path` (a mount point or any folder or file
 // on it): capacity, the space an ordinary user may still use as free space, and as

@@ -10,8 +10,8 @@
 #include "app/ini_file.h"
 #include "app/mft_helper_client.h"
 #include "app/start_time.h"
-#include "engine/mft_dump_command.h"
-#include "engine/name_codec.h"
+#include "engine/mft/mft_dump_command.h"
+#include "base/name_codec.h"
 #include "platform/mount_table.h"
 
 namespace {
@@ -118,6 +118,7 @@ THeadlessOutcome RunHeadless(const TStartup& startup, const TCommandLine& comman
   tree.SetSort(TreeSortForSortBy(settings.SortBy));
 
   THeadlessContext ctx{settings, scan, ds, tree, StartTimeParts(), startup.ConfigFilePath};
+  if (!settings.TreemapImageFile.empty() && env.TreemapText) ctx.TreemapText = env.TreemapText();
   THeadlessOutcome outcome;
   for (const THeadlessOutput& o : outputs) {
     const std::string& file = settings.*o.File;

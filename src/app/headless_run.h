@@ -20,6 +20,7 @@
 #include "app/startup.h"
 #include "app/startup_settings.h"
 #include "tree/result_tree.h"
+#include "treemap/treemap_text.h"
 
 // What an output is made from: the scan's stores, their capacity figures and the tree
 // in the order the command line asked for (`sortby`).
@@ -30,6 +31,7 @@ struct THeadlessContext {
   TResultTree& Tree;
   const std::tm& StartTime;        // for the %d/%t placeholders of the file names
   std::string ConfigFilePath;      // read only; a headless run writes no settings
+  TTreemapTextPainter* TreemapText = nullptr;  // draws the treemap's names; nil: none
 };
 
 // Writes one output from the file name as given; returns the names of the files
@@ -52,6 +54,9 @@ struct THeadlessOutcome {
 // Everything the run asks of the machine; tests replace parts.
 struct THeadlessEnvironment {
   TScanEnvironment Scan;  // the source list, device access, the helper's command
+  // The text engine for the treemap's names, made only when a picture is asked for
+  // (it needs a font engine); nil draws pictures without names.
+  std::function<TTreemapTextPainter*()> TreemapText;
 };
 
 // ProcessCommandLine for a run without window: resolves GetPlainParam(1), then either

@@ -5,16 +5,12 @@
 #include <filesystem>
 #include <vector>
 
+#include "base/ascii_case.h"
 #include "platform/program_path.h"
 
 namespace {
 
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  return out;
-}
+std::string Lower(std::string_view s) { return AsciiLowered(s); }
 
 }  // namespace
 

@@ -10,7 +10,7 @@
 #include <stdexcept>
 
 #include "app/debugutils.h"
-#include "engine/name_codec.h"
+#include "base/name_codec.h"
 #include "platform/helper_process.h"
 #include "platform/program_path.h"
 #include "platform/spool_file.h"

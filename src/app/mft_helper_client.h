@@ -1,4 +1,4 @@
-// The unprivileged side of the privileged MFT reader (src/app/main/quorvel_mft_helper.cpp):
+// The unprivileged side of the privileged MFT reader (src/main/quorvel_mft_helper.cpp):
 // starting it through pkexec, and taking its stream, which is a .MFT dump, either as
 // the source of a store or straight into a dump file.
 #pragma once
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/ntfs_files.h"
+#include "engine/store/ntfs_files.h"
 
 inline constexpr const char* kMftHelperName = "quorvel-mft-helper";
 

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/ntfs_files.h"
+#include "engine/store/ntfs_files.h"
 
 // Where the scan threads signal the thread waiting for them: a progress report or the
 // end of a thread.

@@ -20,7 +20,7 @@
 #include "app/mft_thread.h"
 #include "app/source_kind.h"
 #include "app/source_list.h"
-#include "engine/ntfs_files.h"
+#include "engine/store/ntfs_files.h"
 #include "query/filter_results.h"
 
 // One source: its kind and its resolved path.

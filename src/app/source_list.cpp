@@ -4,8 +4,8 @@
 #include "app/debugutils.h"
 #include "app/ini_file.h"
 #include "app/int_text.h"
-#include "app/translate.h"
-#include "engine/name_codec.h"
+#include "base/translate.h"
+#include "base/name_codec.h"
 #include "platform/disk_space.h"
 #include "platform/user_folders.h"
 

@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "engine/output_name.h"
+#include "base/output_name.h"
 
 namespace {
 

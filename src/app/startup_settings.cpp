@@ -1,7 +1,7 @@
 #include "app/startup_settings.h"
 
 #include "app/int_text.h"
-#include "engine/name_codec.h"
+#include "base/name_codec.h"
 #include "query/filter_parse.h"
 
 namespace {
@@ -80,13 +80,5 @@ TTreeSortOrder TreeSortOrder(int sortBy) {
     case 2: return TTreeSortOrder::AllocatedDescending;
     case 3: return TTreeSortOrder::ModifiedDescending;
     default: return TTreeSortOrder::NameAscending;
-  }
-}
-
-TFileTypeSortOrder FileTypeSortOrder(int sortByFileTypes) {
-  switch (sortByFileTypes) {
-    case 1: return TFileTypeSortOrder::SizeDescending;
-    case 2: return TFileTypeSortOrder::AllocatedDescending;
-    default: return TFileTypeSortOrder::ExtensionAscending;
   }
 }

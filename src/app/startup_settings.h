@@ -57,8 +57,5 @@ const TStartupSettings& StartupSettings();
 
 // Orders the `sortby` and `sortbyfiletypes` values stand for.
 enum class TTreeSortOrder { NameAscending, SizeDescending, AllocatedDescending, ModifiedDescending };
-enum class TFileTypeSortOrder { ExtensionAscending, SizeDescending, AllocatedDescending };
 // 1 size, 2 allocated, 3 modified (all descending); anything else by name, ascending.
 TTreeSortOrder TreeSortOrder(int sortBy);
-// 1 size, 2 allocated (descending); anything else by file type, ascending.
-TFileTypeSortOrder FileTypeSortOrder(int sortByFileTypes);

@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <unordered_set>
 
-#include "engine/csv_format.h"
-#include "engine/name_codec.h"
+#include "engine/csv/csv_format.h"
+#include "base/name_codec.h"
 #include "platform/output_file.h"
 #include "query/filter_parse.h"
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <charconv>
 
-#include "app/translate.h"
-#include "engine/csv_format.h"
-#include "engine/name_codec.h"
+#include "base/translate.h"
+#include "engine/csv/csv_format.h"
+#include "base/name_codec.h"
 #include "export/date_text.h"
 
 namespace {

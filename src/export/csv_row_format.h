@@ -19,7 +19,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/mft_record.h"
+#include "engine/store/mft_record.h"
 #include "platform/locale_settings.h"
 #include "platform/zone_offsets.h"
 

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "engine/name_codec.h"
+#include "base/name_codec.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "engine/ntfs_files.h"
+#include "engine/store/ntfs_files.h"
 #include "tree/result_tree.h"
 
 class TExportView {

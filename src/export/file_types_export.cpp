@@ -4,8 +4,9 @@
 #include <charconv>
 #include <cstdio>
 
-#include "app/translate.h"
-#include "engine/name_codec.h"
+#include "base/ascii_case.h"
+#include "base/translate.h"
+#include "base/name_codec.h"
 #include "export/csv_row_format.h"
 #include "platform/output_file.h"
 
@@ -16,39 +17,12 @@ void AppendNumber(std::string& line, uint64_t v) {
   line.append(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
 }
 
-std::u16string UpperAscii(std::u16string_view s) {
-  std::u16string out(s);
-  for (char16_t& c : out)
-    if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);
-  return out;
-}
-
 }  // namespace
-
-void SortFileTypeRows(std::vector<TFileTypeRow>& rows, TFileTypeSortOrder order) {
-  // Extensions compare by the bytes of their text, as 8-bit strings do.
-  auto byExtension = [](const TFileTypeRow& a, const TFileTypeRow& b) {
-    return NameToBytes(a.Extension) < NameToBytes(b.Extension);
-  };
-  switch (order) {
-    case TFileTypeSortOrder::SizeDescending:
-      std::sort(rows.begin(), rows.end(), [&](const TFileTypeRow& a, const TFileTypeRow& b) {
-        return a.TotalSize != b.TotalSize ? a.TotalSize > b.TotalSize : byExtension(a, b);
-      });
-      break;
-    case TFileTypeSortOrder::AllocatedDescending:
-      std::sort(rows.begin(), rows.end(), [&](const TFileTypeRow& a, const TFileTypeRow& b) {
-        return a.TotalAlloc != b.TotalAlloc ? a.TotalAlloc > b.TotalAlloc : byExtension(a, b);
-      });
-      break;
-    default: std::sort(rows.begin(), rows.end(), byExtension); break;
-  }
-}
 
 void AppendFileTypeLine(std::string& line, const TFileTypeRow& row, bool allocatedShare,
                         const TDescribeExtension& describe) {
   std::u16string description = row.Description;
-  if (description.empty() && describe && !row.Extension.empty()) description = describe(UpperAscii(row.Extension));
+  if (description.empty() && describe && !row.Extension.empty()) description = describe(AsciiUppered(row.Extension));
   if (description.empty() && row.Extension.empty()) description = Translate(u"(无扩展名)        ");
   AppendQuoted(line, NameToBytes(row.Extension));
   line += ',';

@@ -14,17 +14,11 @@
 #include <string_view>
 #include <vector>
 
-#include "app/startup_settings.h"
 #include "query/file_type_stats.h"
 
 // The system's name of a file type, by its upper-cased extension (".MP4"); empty when
 // unknown. The window's file-association cache; a run without one writes no names.
 using TDescribeExtension = std::function<std::u16string(std::u16string_view upperExtension)>;
-
-// Orders rows as the file-types table shows them for a `sortbyfiletypes` order: size or
-// allocated size descending, else by extension ascending (byte order of the text).
-// Equal totals keep their extensions in ascending order, so the file is reproducible.
-void SortFileTypeRows(std::vector<TFileTypeRow>& rows, TFileTypeSortOrder order);
 
 // Writes the file, replacing an existing one; throws when it cannot be written.
 // `allocatedShare`: the table is sorted by its Allocated column, so the share written is

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "app/translate.h"
+#include "base/translate.h"
 
 namespace {
 

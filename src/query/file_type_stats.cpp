@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "base/ascii_case.h"
+#include "base/name_codec.h"
 #include "query/filter_match.h"
 #include "query/filter_parse.h"
 
@@ -18,10 +20,7 @@ std::u16string ExtensionKey(std::u16string_view name) {
   const size_t dot = name.rfind(u'.');
   if (dot == std::u16string_view::npos || name.size() - dot > TFileTypeStats::kMaxExtensionLength)
     return {};
-  std::u16string ext(name.substr(dot));
-  for (char16_t& c : ext)
-    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
-  return ext;
+  return AsciiLowered(name.substr(dot));
 }
 
 void TFileTypeStats::ClearFileTypeStats() {
@@ -99,5 +98,33 @@ void TFileTypeStats::BuildFileTypeStats(const TNTFS_FILES_ARRAY& m,
     row.AllocPercent =
         sumAlloc ? static_cast<float>(static_cast<double>(x.Entry.TotalAlloc) / sumAlloc * 100.0) : 0.0f;
     Rows.push_back(std::move(row));
+  }
+}
+
+TFileTypeSortOrder FileTypeSortOrder(int sortByFileTypes) {
+  switch (sortByFileTypes) {
+    case 1: return TFileTypeSortOrder::SizeDescending;
+    case 2: return TFileTypeSortOrder::AllocatedDescending;
+    default: return TFileTypeSortOrder::ExtensionAscending;
+  }
+}
+
+void SortFileTypeRows(std::vector<TFileTypeRow>& rows, TFileTypeSortOrder order) {
+  // Extensions compare by the bytes of their text, as 8-bit strings do.
+  auto byExtension = [](const TFileTypeRow& a, const TFileTypeRow& b) {
+    return NameToBytes(a.Extension) < NameToBytes(b.Extension);
+  };
+  switch (order) {
+    case TFileTypeSortOrder::SizeDescending:
+      std::sort(rows.begin(), rows.end(), [&](const TFileTypeRow& a, const TFileTypeRow& b) {
+        return a.TotalSize != b.TotalSize ? a.TotalSize > b.TotalSize : byExtension(a, b);
+      });
+      break;
+    case TFileTypeSortOrder::AllocatedDescending:
+      std::sort(rows.begin(), rows.end(), [&](const TFileTypeRow& a, const TFileTypeRow& b) {
+        return a.TotalAlloc != b.TotalAlloc ? a.TotalAlloc > b.TotalAlloc : byExtension(a, b);
+      });
+      break;
+    default: std::sort(rows.begin(), rows.end(), byExtension); break;
   }
 }

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/ntfs_files.h"
+#include "engine/store/ntfs_files.h"
 
 struct TExtSizeEntry {
   uint64_t TotalSize = 0;   // sum of FileSize
@@ -59,3 +59,13 @@ class TFileTypeStats {
 // The statistics key of a file name: from the last dot, dot included, ASCII letters in
 // lower case; empty without a dot or when longer than 15 units.
 std::u16string ExtensionKey(std::u16string_view name);
+
+// Orders of the file-types table, as `sortbyfiletypes` names them.
+enum class TFileTypeSortOrder { ExtensionAscending, SizeDescending, AllocatedDescending };
+// 1 size, 2 allocated (descending); anything else by file type, ascending.
+TFileTypeSortOrder FileTypeSortOrder(int sortByFileTypes);
+
+// Orders rows as the file-types table shows them: size or allocated size descending,
+// else by extension ascending (byte order of the text). Equal totals keep their
+// extensions in ascending order, so an export is reproducible.
+void SortFileTypeRows(std::vector<TFileTypeRow>& rows, TFileTypeSortOrder order);

@@ -1,12 +1,12 @@
 #include "query/filter_highlight.h"
 
+#include "base/ascii_case.h"
+
 namespace {
 
 using View = std::u16string_view;
 
 bool IsOperator(char16_t c) { return c == u'<' || c == u'=' || c == u'>'; }
-
-char16_t Upper(char16_t c) { return c >= u'a' && c <= u'z' ? char16_t(c - 32) : c; }
 
 // Length of the comparison prefix (keyword or lone A/S) at i, or 0 when none starts there.
 size_t ComparisonPrefixAt(View text, size_t i) {
@@ -14,11 +14,11 @@ size_t ComparisonPrefixAt(View text, size_t i) {
   for (View k : kKeywords) {
     if (text.size() - i < k.size()) continue;
     bool same = true;
-    for (size_t j = 0; j < k.size() && same; ++j) same = Upper(text[i + j]) == k[j];
+    for (size_t j = 0; j < k.size() && same; ++j) same = AsciiUpper(text[i + j]) == k[j];
     if (same) return k.size();
   }
   const bool lone = i == 0 || text[i - 1] == u' ' || text[i - 1] == u'|';
-  if (lone && (Upper(text[i]) == u'A' || Upper(text[i]) == u'S')) return 1;
+  if (lone && (AsciiUpper(text[i]) == u'A' || AsciiUpper(text[i]) == u'S')) return 1;
   return 0;
 }
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/fold_table.h"
+#include "base/fold_table.h"
 
 namespace {
 

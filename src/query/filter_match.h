@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/mft_record.h"
+#include "engine/store/mft_record.h"
 #include "query/filter_types.h"
 
 // The path of the folder the previous entry was in, reused by the next entry of the same

@@ -4,7 +4,8 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/fold_table.h"
+#include "base/ascii_case.h"
+#include "base/fold_table.h"
 #include "platform/locale_settings.h"
 
 namespace {
@@ -12,7 +13,6 @@ namespace {
 using View = std::u16string_view;
 
 bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
-char16_t AsciiUpper(char16_t c) { return c >= u'a' && c <= u'z' ? char16_t(c - 32) : c; }
 
 bool StartsWithNoCase(View s, View prefix) {
   if (s.size() < prefix.size()) return false;

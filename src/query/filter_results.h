@@ -10,7 +10,7 @@
 #include <functional>
 #include <string>
 
-#include "engine/ntfs_files.h"
+#include "engine/store/ntfs_files.h"
 
 // Marks every entry of `store`: hidden unless it passes the include expression and is not
 // caught by the exclude expression; then every ancestor of a visible entry is made

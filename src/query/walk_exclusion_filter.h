@@ -5,7 +5,7 @@
 #include <memory>
 #include <string_view>
 
-#include "engine/walk_exclusion.h"
+#include "engine/walk/walk_exclusion.h"
 
 // A TWalkExclusionParser: parses `text` (which may turn `fullPath` on); nil when the
 // expression is empty. Sizes and =folders count as matching during a walk: the folder

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/fold_table.h"
+#include "base/fold_table.h"
 
 struct TResultTree::TNode {
   TreeNodeData Data;

@@ -23,7 +23,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/ntfs_files.h"
+#include "engine/store/ntfs_files.h"
 #include "tree/tree_node_data.h"
 
 // Columns of the tree view, by index; the sort uses the same numbers.

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "engine/mft_record.h"
+#include "engine/store/mft_record.h"
 
 // Four single-precision values. As a node's TreemapCache: left, top, width, height in
 // bitmap pixels. (The treemap's free-space boxes use left, right, top, bottom.)

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <string>
 
+#include "base/ascii_case.h"
 #include "query/file_type_stats.h"
 
 namespace {
@@ -32,7 +33,6 @@ const TDefaultSlot kDefaultSlots[12] = {
 };
 constexpr TColor kOtherColor = 0x484848;
 
-char16_t AsciiLower(char16_t c) { return c >= u'A' && c <= u'Z' ? c + 32 : c; }
 
 int CompareNoCase(std::u16string_view a, std::u16string_view b) {
   const size_t n = std::min(a.size(), b.size());

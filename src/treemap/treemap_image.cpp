@@ -4,12 +4,12 @@
 #include <optional>
 #include <stdexcept>
 
-#include "engine/output_name.h"
+#include "base/ascii_case.h"
+#include "base/output_name.h"
 #include "treemap/png_writer.h"
 
 namespace {
 
-char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
 
 int ConfigInteger(const TConfigValueReader& config, std::string_view key, int fallback) {
   if (!config) return fallback;

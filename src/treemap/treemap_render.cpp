@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "app/translate.h"
+#include "base/translate.h"
 
 namespace {
 

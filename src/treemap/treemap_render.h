@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/ntfs_files.h"
+#include "engine/store/ntfs_files.h"
 #include "export/value_format.h"
 #include "tree/result_tree.h"
 #include "treemap/cushion.h"

@@ -1,6 +1,6 @@
 // Text on the treemap: what the renderer needs of a text engine, and the fitting of
 // labels into their rectangles. The renderer decides what a label says and where each
-// line goes; the engine (Qt's painter on the same pixel buffer, src/treemap_qt) only
+// line goes; the engine (Qt's painter on the same pixel buffer, src/ui) only
 // measures and draws single lines, so the treemap itself stays free of any toolkit.
 #pragma once
 

@@ -11,7 +11,8 @@
 #include "app/language_code.h"
 #include "app/start_time.h"
 #include "app/startup_settings.h"
-#include "engine/output_name.h"
+#include "base/output_name.h"
+#include "query/file_type_stats.h"
 #include "support/calendar_time.h"
 #include "support/temp_folder.h"
 

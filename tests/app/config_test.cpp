@@ -12,7 +12,7 @@
 #include "app/config_text.h"
 #include "app/ini_file.h"
 #include "app/startup.h"
-#include "engine/name_codec.h"
+#include "base/name_codec.h"
 #include "platform/atomic_file.h"
 #include "support/temp_folder.h"
 

@@ -9,7 +9,7 @@
 
 #include "app/headless_run.h"
 #include "app/startup.h"
-#include "engine/name_codec.h"
+#include "base/name_codec.h"
 #include "support/ntfs_images.h"
 #include "support/temp_folder.h"
 

@@ -9,8 +9,8 @@
 
 #include "app/mft_helper_client.h"
 #include "app/scan_orchestration.h"
-#include "engine/mft_dump_command.h"
-#include "engine/name_codec.h"
+#include "engine/mft/mft_dump_command.h"
+#include "base/name_codec.h"
 #include "support/ntfs_images.h"
 #include "support/temp_folder.h"
 

@@ -13,9 +13,9 @@
 #include <thread>
 
 #include "app/scan_orchestration.h"
-#include "engine/mft_dump_command.h"
-#include "engine/mft_subtree.h"
-#include "engine/name_codec.h"
+#include "engine/mft/mft_dump_command.h"
+#include "engine/mft/mft_subtree.h"
+#include "base/name_codec.h"
 #include "support/ntfs_images.h"
 #include "support/temp_folder.h"
 

@@ -10,7 +10,7 @@
 #include "app/drive_utils.h"
 #include "app/ini_file.h"
 #include "app/source_list.h"
-#include "engine/name_codec.h"
+#include "base/name_codec.h"
 #include "support/temp_folder.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/csv_import.h"
+#include "engine/csv/csv_import.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/csv_format.h"
-#include "engine/name_codec.h"
+#include "engine/csv/csv_format.h"
+#include "base/name_codec.h"
 #include "platform/local_time.h"
 #include "support/zone_guard.h"
 

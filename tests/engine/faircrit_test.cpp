@@ -1,4 +1,4 @@
-#include "engine/faircrit.h"
+#include "engine/store/faircrit.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include <set>
 #include <tuple>
 
-#include "engine/raw_mft_reader.h"
+#include "engine/mft/raw_mft_reader.h"
 #include "support/mft_tables.h"
 
 using namespace mft_tables;

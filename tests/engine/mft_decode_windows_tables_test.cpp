@@ -5,7 +5,7 @@
 
 #include <set>
 
-#include "engine/raw_mft_reader.h"
+#include "engine/mft/raw_mft_reader.h"
 #include "support/mft_tables.h"
 
 using namespace mft_tables;

@@ -8,9 +8,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "engine/mft_dump.h"
-#include "engine/mft_dump_command.h"
-#include "engine/raw_mft_reader.h"
+#include "engine/mft/mft_dump.h"
+#include "engine/mft/mft_dump_command.h"
+#include "engine/mft/raw_mft_reader.h"
 #include "support/calendar_time.h"
 #include "support/ntfs_images.h"
 

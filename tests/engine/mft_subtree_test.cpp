@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "engine/mft_subtree.h"
+#include "engine/mft/mft_subtree.h"
 #include "support/ntfs_images.h"
 #include "support/store_builder.h"
 

@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "engine/record_allocator.h"
+#include "engine/store/record_allocator.h"
 #include "support/ntfs_images.h"
 
 namespace {

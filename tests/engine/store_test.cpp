@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "engine/fold_table.h"
-#include "engine/record_compare.h"
+#include "base/fold_table.h"
+#include "engine/store/record_compare.h"
 #include "support/store_builder.h"
 
 TEST(Store, LookupOutsideOrNeverAddedOrRemovedIsNotFound) {

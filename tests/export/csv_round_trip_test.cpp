@@ -6,7 +6,7 @@
 #include <map>
 
 #include "export/export_fixture.h"
-#include "export/headless_exports.h"
+#include "app/headless_exports.h"
 #include "support/ntfs_images.h"
 #include "support/temp_folder.h"
 

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/name_codec.h"
-#include "engine/ntfs_files.h"
+#include "base/name_codec.h"
+#include "engine/store/ntfs_files.h"
 #include "platform/local_time.h"
 #include "support/calendar_time.h"
 #include "support/store_builder.h"

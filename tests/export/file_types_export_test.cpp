@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "export/export_fixture.h"
-#include "export/headless_exports.h"
+#include "app/headless_exports.h"
 #include "support/temp_folder.h"
 
 using namespace export_fixture;

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "engine/name_codec.h"
+#include "base/name_codec.h"
 #include "query/filter_highlight.h"
 #include "query/filter_parse.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/name_codec.h"
+#include "base/name_codec.h"
 #include "platform/local_time.h"
 #include "support/store_builder.h"
 

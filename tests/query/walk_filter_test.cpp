@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "engine/name_codec.h"
+#include "base/name_codec.h"
 #include "query/filter_results.h"
 
 namespace fs = std::filesystem;

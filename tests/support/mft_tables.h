@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/name_codec.h"
-#include "engine/ntfs_files.h"
+#include "base/name_codec.h"
+#include "engine/store/ntfs_files.h"
 #include "support/ntfs_images.h"
 
 namespace mft_tables {

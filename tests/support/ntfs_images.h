@@ -13,8 +13,8 @@
 #include <sstream>
 #include <string>
 
-#include "engine/name_codec.h"
-#include "engine/ntfs_files.h"
+#include "base/name_codec.h"
+#include "engine/store/ntfs_files.h"
 
 namespace ntfs_images {
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/ntfs_files.h"
+#include "engine/store/ntfs_files.h"
 
 class TStoreBuilder {
  public:

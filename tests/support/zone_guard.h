@@ -10,7 +10,7 @@
 #include <ctime>
 #include <string>
 
-#include "engine/mft_record.h"
+#include "engine/store/mft_record.h"
 #include "platform/local_time.h"
 
 class ZoneGuard {

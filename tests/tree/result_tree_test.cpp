@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/fold_table.h"
+#include "base/fold_table.h"
 #include "support/store_builder.h"
 
 namespace {

@@ -1,3 +1,0 @@
-#include "app/translate.h"
-
-std::u16string Translate(std::u16string_view builtIn) { return std::u16string(builtIn); }

@@ -1,0 +1,179 @@
+// Folder totals: turn the flat set of records into the tree every view reads.
+//
+// The sums are the same as pushing every file's figures up its whole chain of
+// ancestors, but computed in linear time: each record adds to its direct parent only,
+// then folders hand their subtree sums to their parents deepest first. Only two passes
+// touch every record; the rest runs over the folders. Children lists are laid out in one
+// shared table, in FFileList order, so a rerun after a filter change allocates nothing
+// new.
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <limits>
+
+#include "engine/store/ntfs_files.h"
+
+namespace {
+
+struct TTotalsFlags {
+  bool wascsvfile, CSVHasFilesFlag, foldersonlyfilter, ignorefilter;
+  // A folders-only CSV carries each folder's totals as data.
+  bool SizesStartAtOwn() const { return wascsvfile ? !CSVHasFilesFlag : foldersonlyfilter; }
+  bool CountsAreData() const { return wascsvfile && !CSVHasFilesFlag; }
+};
+
+void ResetRecord(TMFT_RECORD& r, const TTotalsFlags& f) {
+  r.ThisFolderNumFiles = r.ThisFolderNumDirs = 0;
+  r.ThisFolderTotSize = r.ThisFolderTotSizeAlloc = 0;
+  r.SubFoldersTotSize = r.SubFoldersTotSizeAlloc = 0;
+  if (f.SizesStartAtOwn()) {
+    r.SubFoldersTotSize = r.FileSize;
+    r.SubFoldersTotSizeAlloc = r.AllocSize;
+  }
+  if (!f.CountsAreData()) r.SubFoldersNumFiles = r.SubFoldersNumDirs = 0;
+}
+
+bool Counted(const TMFT_RECORD& r, const TTotalsFlags& f) {
+  return !r.Filtered || f.wascsvfile || f.ignorefilter;
+}
+
+constexpr uint32_t kUnknown = std::numeric_limits<uint32_t>::max();
+constexpr uint32_t kVisiting = kUnknown - 1;
+
+}  // namespace
+
+void TNTFS_FILES::CalculateDirSizes(bool reset, bool wascsvfile, bool CSVHasFilesFlag,
+                                    bool foldersonlyfilter, bool ignorefilter) {
+  const TTotalsFlags f{wascsvfile, CSVHasFilesFlag, foldersonlyfilter, ignorefilter};
+  const size_t n = FFileList.size();
+  const size_t m = FDirList.size();
+  PMFT_RECORD* const slots = FFileList.data();
+  PMFT_RECORD* const dirs = FDirList.data();
+
+  // Folders first. While the run lasts, a folder's Children.First points at its own
+  // FDirList slot, which gives its position without a lookup table; a record listed
+  // twice keeps the last slot, so it is handled once.
+  for (size_t k = 0; k < m; ++k)
+    if (PMFT_RECORD d = dirs[k]) {
+      if (reset) ResetRecord(*d, f);
+      d->Children = TChildList{dirs + k, 0};
+    }
+  auto positionOf = [&](PMFT_RECORD r, size_t& pos) {
+    if (!r || !std::less_equal<>()(dirs, r->Children.First) || !std::less<>()(r->Children.First, dirs + m))
+      return false;
+    pos = static_cast<size_t>(r->Children.First - dirs);
+    return dirs[pos] == r;
+  };
+
+  // One pass over every record: its own reset (folders had theirs), then its direct
+  // contribution to its parent. Only folders take children.
+  const int32_t dirIncrement = f.CountsAreData() ? 0 : 1;
+  std::vector<TDateTime> newestBelow;  // newest file date below each folder, by FDirList slot
+  if (FShowMaxModifiedDate) newestBelow.assign(m, -std::numeric_limits<double>::infinity());
+  size_t childSlots = 0;
+  for (size_t i = 0; i < n; ++i) {
+    PMFT_RECORD r = slots[i];
+    if (!r) continue;
+    size_t own;
+    if (!positionOf(r, own)) {
+      if (reset) ResetRecord(*r, f);
+      r->Children = TChildList{nullptr, 0};
+    }
+    if (!Counted(*r, f)) continue;
+    if (!r->IsFolder()) {
+      r->SubFoldersTotSize = r->ThisFolderTotSize = r->FileSize;
+      r->SubFoldersTotSizeAlloc = r->ThisFolderTotSizeAlloc = r->AllocSize;
+    }
+    PMFT_RECORD p = r->ParentMFTRec;
+    size_t pp;
+    if (r->Deleted || !positionOf(p, pp)) continue;
+    ++p->Children.Count;
+    ++childSlots;
+    if (r->IsFolder()) {
+      p->ThisFolderNumDirs += dirIncrement;
+      p->SubFoldersNumDirs += dirIncrement;
+      continue;
+    }
+    const uint64_t alloc = r->DoNotCountFlag ? 0 : r->AllocSize;
+    ++p->ThisFolderNumFiles;
+    p->ThisFolderTotSize += r->FileSize;
+    p->ThisFolderTotSizeAlloc += alloc;
+    ++p->SubFoldersNumFiles;
+    p->SubFoldersTotSize += r->FileSize;
+    p->SubFoldersTotSizeAlloc += alloc;
+    if (FShowMaxModifiedDate) newestBelow[pp] = std::max(newestBelow[pp], r->ModifiedDate);
+  }
+
+  // Depth of every folder, iteratively (trees may be far deeper than the stack), with a
+  // guard against parent loops in damaged data.
+  std::vector<uint32_t> depth(m, kUnknown);
+  std::vector<size_t> chain;
+  uint32_t maxDepth = 0;
+  for (size_t k = 0; k < m; ++k) {
+    size_t own;
+    if (!dirs[k] || !dirs[k]->IsFolder() || depth[k] != kUnknown || !positionOf(dirs[k], own) || own != k)
+      continue;
+    chain.clear();
+    uint32_t next = 0;
+    for (size_t j = k;;) {
+      depth[j] = kVisiting;
+      chain.push_back(j);
+      size_t pj;
+      if (!positionOf(dirs[j]->ParentMFTRec, pj) || depth[pj] == kVisiting) break;
+      if (depth[pj] != kUnknown) {
+        next = depth[pj] + 1;
+        break;
+      }
+      j = pj;
+    }
+    for (size_t c = chain.size(); c-- > 0;) depth[chain[c]] = next++;
+    maxDepth = std::max(maxDepth, next - 1);
+  }
+
+  // Folders deepest first, each handing its subtree sums to its parent.
+  std::vector<uint32_t> byDepthStart(static_cast<size_t>(maxDepth) + 2, 0);
+  for (size_t k = 0; k < m; ++k)
+    if (depth[k] < kVisiting) ++byDepthStart[depth[k] + 1];
+  for (size_t d = 1; d < byDepthStart.size(); ++d) byDepthStart[d] += byDepthStart[d - 1];
+  std::vector<uint32_t> order(byDepthStart.back());
+  {
+    std::vector<uint32_t> fill(byDepthStart.begin(), byDepthStart.end() - 1);
+    for (size_t k = 0; k < m; ++k)
+      if (depth[k] < kVisiting) order[fill[depth[k]]++] = static_cast<uint32_t>(k);
+  }
+  depth = {};
+  const bool ownSizes = f.SizesStartAtOwn();
+  for (size_t c = order.size(); c-- > 0;) {
+    PMFT_RECORD r = dirs[order[c]];
+    PMFT_RECORD p = r->ParentMFTRec;
+    size_t pp;
+    if (!positionOf(p, pp)) continue;
+    p->SubFoldersTotSize += r->SubFoldersTotSize - (ownSizes ? r->FileSize : 0);
+    p->SubFoldersTotSizeAlloc += r->SubFoldersTotSizeAlloc - (ownSizes ? r->AllocSize : 0);
+    if (!f.CountsAreData()) {
+      p->SubFoldersNumFiles += r->SubFoldersNumFiles;
+      p->SubFoldersNumDirs += r->SubFoldersNumDirs;
+    }
+    if (FShowMaxModifiedDate) newestBelow[pp] = std::max(newestBelow[pp], newestBelow[order[c]]);
+  }
+  if (FShowMaxModifiedDate)
+    for (uint32_t k : order) dirs[k]->ModifiedDate = std::max(dirs[k]->ModifiedDate, newestBelow[k]);
+
+  // Lay the Children lists out, then fill them in FFileList order.
+  FChildSlots.assign(childSlots, nullptr);
+  size_t offset = 0;
+  for (size_t k = 0; k < m; ++k) {
+    PMFT_RECORD d = dirs[k];
+    size_t own;
+    if (!d || !positionOf(d, own) || own != k) continue;
+    const uint32_t count = d->Children.Count;
+    d->Children = TChildList{count ? FChildSlots.data() + offset : nullptr, 0};
+    offset += count;
+  }
+  for (size_t i = 0; i < n; ++i) {
+    PMFT_RECORD r = slots[i];
+    if (!r || !Counted(*r, f) || r->Deleted || !r->ParentMFTRec) continue;
+    TChildList& c = r->ParentMFTRec->Children;
+    if (c.First) c.First[c.Count++] = r;
+  }
+}

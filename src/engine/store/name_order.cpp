@@ -1,0 +1,115 @@
+// Numbering a tree in name order (SetNameSortIndex).
+//
+// Sorting the siblings is nearly all of the work, and each folder's children sort on
+// their own, so the folders are gathered first and sorted on every processor; the
+// numbering is then one pre-order walk. A walk's folders arrive in name order already
+// (its threads sort each folder's entries as they list them), which the check before
+// each sort notices.
+#include <algorithm>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "base/fold_table.h"
+#include "engine/store/ntfs_files.h"
+#include "engine/store/parallel_ranges.h"
+#include "engine/store/record_compare.h"
+
+namespace {
+
+// The first four folded code units of a name as one number that orders as they do, so
+// that most comparisons while sorting never go back to the names themselves.
+uint64_t NamePrefixKey(const char16_t* name) {
+  uint64_t key = 0;
+  int units = 0;
+  for (; name && units < 4 && name[units] != 0; ++units) key = key << 16 | FoldChar(name[units]);
+  return units == 0 ? 0 : key << (16 * (4 - units));
+}
+
+// Siblings lie anywhere in the store, so each is a cache miss: asking for the field
+// of all of a folder's children at once lets those misses overlap instead of queueing.
+template <typename Field>
+void PrefetchChildren(const TChildList& children, Field TMFT_RECORD::*field) {
+  for (PMFT_RECORD r : children) __builtin_prefetch(&(r->*field));
+}
+
+struct TKeyedRecord {
+  uint64_t Key;
+  PMFT_RECORD Rec;
+};
+
+// Sorts one folder's children by name; `keyed` is scratch space reused between folders.
+void SortChildren(PMFT_RECORD folder, std::vector<TKeyedRecord>& keyed) {
+  TChildList& children = folder->Children;
+  if (children.size() < 2) return;
+  keyed.clear();
+  // The records first, then their names, which the records point to.
+  PrefetchChildren(children, &TMFT_RECORD::Filename);
+  for (PMFT_RECORD r : children) __builtin_prefetch(r->Filename);
+  for (PMFT_RECORD r : children) keyed.push_back({NamePrefixKey(r->Filename), r});
+  auto less = [](const TKeyedRecord& a, const TKeyedRecord& b) {
+    return a.Key != b.Key ? a.Key < b.Key : CompareByName(a.Rec, b.Rec) < 0;
+  };
+  if (std::is_sorted(keyed.begin(), keyed.end(), less)) return;
+  std::sort(keyed.begin(), keyed.end(), less);
+  for (uint32_t i = 0; i < children.size(); ++i) children.First[i] = keyed[i].Rec;
+}
+
+// Every record below `p` (and p itself) that has children; trees can be far deeper than
+// the stack allows, so iteratively.
+std::vector<PMFT_RECORD> FoldersBelow(PMFT_RECORD p, size_t& entries) {
+  std::vector<PMFT_RECORD> folders, pending{p};
+  entries = 0;
+  while (!pending.empty()) {
+    PMFT_RECORD f = pending.back();
+    pending.pop_back();
+    if (f->Children.empty()) continue;
+    folders.push_back(f);
+    entries += f->Children.size();
+    PrefetchChildren(f->Children, &TMFT_RECORD::Children);
+    for (PMFT_RECORD c : f->Children)
+      if (!c->Children.empty()) pending.push_back(c);
+  }
+  return folders;
+}
+
+void SortAllChildren(const std::vector<PMFT_RECORD>& folders, size_t entries) {
+  auto sortRange = [&](size_t from, size_t to) {
+    std::vector<TKeyedRecord> keyed;
+    for (size_t i = from; i < to; ++i) SortChildren(folders[i], keyed);
+  };
+  // Consecutive ranges of folders with about the same number of children each.
+  const size_t threads = entries < kParallelItems ? 1 : ParallelThreads();
+  std::vector<size_t> bounds{0};
+  const size_t share = entries / threads + 1;
+  size_t sum = 0;
+  for (size_t i = 0; i < folders.size() && bounds.size() < threads; ++i) {
+    sum += folders[i]->Children.size();
+    if (sum >= share * bounds.size()) bounds.push_back(i + 1);
+  }
+  bounds.push_back(folders.size());
+  RunRanges(bounds, sortRange);
+}
+
+}  // namespace
+
+void TNTFS_FILES::SetNameSortIndex(PMFT_RECORD p, int& index) {
+  if (!p) return;
+  size_t entries = 0;
+  const std::vector<PMFT_RECORD> folders = FoldersBelow(p, entries);
+  SortAllChildren(folders, entries);
+  p->SortNameIndex = index++;
+  std::vector<std::pair<PMFT_RECORD, uint32_t>> stack;
+  if (!p->Children.empty()) stack.emplace_back(p, 0);
+  while (!stack.empty()) {
+    auto& [node, next] = stack.back();
+    if (next == node->Children.size()) {
+      stack.pop_back();
+      continue;
+    }
+    if (next == 0) PrefetchChildren(node->Children, &TMFT_RECORD::Children);
+    PMFT_RECORD child = node->Children[next++];
+    child->SortNameIndex = index++;
+    if (!child->Children.empty()) stack.emplace_back(child, 0);
+  }
+}

@@ -1,0 +1,209 @@
+#include "engine/store/ntfs_files.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "engine/store/record_compare.h"
+#include "platform/ntfs_volume.h"
+#include "platform/read_only_file.h"
+
+TNTFS_FILES::TNTFS_FILES(std::u16string source, bool slowMode)
+    : FSource(std::move(source)), FSlowMode(slowMode), FAlloc(RecordsFor(!slowMode)) {}
+
+TRecordAllocator TNTFS_FILES::RecordsFor(bool mftEntries) {
+  // A table read faults its records' memory in ahead of the decoding worker, so large
+  // pages cost it little memory and save the worker and every later pass time.
+  if (mftEntries) return TRecordAllocator(TRecordType<TMftEntry>{}, true);
+  return TRecordAllocator(TRecordType<TMFT_RECORD>{});
+}
+
+void TNTFS_FILES::ThrowNoMftState() {
+  throw std::logic_error("MFT decoding state asked of a store without it");
+}
+
+TNTFS_FILES::~TNTFS_FILES() {
+  // FMFT's and FMFT_UPCASE's names live in the allocator that ClearRecords releases.
+  FreeRecordData(&FMFT);
+  FreeRecordData(&FMFT_UPCASE);
+  ClearRecords();
+}
+
+void TNTFS_FILES::SetError(const std::string& message) {
+  WasError = true;
+  ErrorMEssage = message.substr(0, 255);
+}
+
+// --- containers ------------------------------------------------------------------
+
+namespace {
+// Grows an index array to hold recno, in the store's customary steps beyond the highest
+// number seen (the vector's own capacity growth keeps this amortised).
+void EnsureIndex(std::vector<int32_t>& index, uint64_t recno) {
+  if (index.size() < recno + 1) index.resize(recno + 10000, 0);
+}
+}  // namespace
+
+bool TNTFS_FILES::AddToFileList(PMFT_RECORD r) {
+  FFileList.push_back(r);
+  EnsureIndex(FFileListIndex, r->RecNo);
+  // An entry made from an extension record keeps its base's number but is not indexed.
+  const bool extension = HoldsMftEntries() && MftState(r)->BaseFileRec != 0;
+  if (FFileListIndex[r->RecNo] == 0 && !extension) {
+    FFileListIndex[r->RecNo] = static_cast<int32_t>(FFileList.size());
+    return true;
+  }
+  return false;
+}
+
+void TNTFS_FILES::AddToDirList(PMFT_RECORD r) {
+  FDirList.push_back(r);
+  EnsureIndex(FDirListIndex, r->RecNo);
+  if (FDirListIndex[r->RecNo] == 0) FDirListIndex[r->RecNo] = static_cast<int32_t>(FDirList.size());
+}
+
+int TNTFS_FILES::SearchFileRec(uint64_t recno) const {
+  return recno < FFileListIndex.size() ? FFileListIndex[recno] - 1 : -1;
+}
+
+int TNTFS_FILES::SearchDirRec(uint64_t recno) const {
+  return recno < FDirListIndex.size() ? FDirListIndex[recno] - 1 : -1;
+}
+
+PMFT_RECORD TNTFS_FILES::DirEntry(uint64_t recno) const {
+  int i = SearchDirRec(recno);
+  return i >= 0 && static_cast<size_t>(i) < FDirList.size() ? FDirList[i] : nullptr;
+}
+
+PMFT_RECORD TNTFS_FILES::FileEntry(uint64_t recno) const {
+  int i = SearchFileRec(recno);
+  return i >= 0 && static_cast<size_t>(i) < FFileList.size() ? FFileList[i] : nullptr;
+}
+
+// --- records -----------------------------------------------------------------------
+
+void TNTFS_FILES::SetRecordName(PMFT_RECORD r, const char16_t* text, size_t len) {
+  if (r->Filename) FAlloc.FreeName(r->Filename, NameLength(*r));
+  r->Filename = FAlloc.NewName(text, len);
+  r->FilenameLen = static_cast<uint8_t>(std::min<size_t>(len, 255));
+}
+
+void TNTFS_FILES::CopyRecord(const TMftEntry& src, TMftEntry& dest) {
+  dest = src;
+  dest.Arrays = nullptr;
+}
+
+void ReleaseDupFiles(TMFT_RECORD& r) {
+  if (!r.DupFiles) return;
+  if (r.DupFiles->dupcount != 0)
+    --r.DupFiles->dupcount;
+  else
+    delete r.DupFiles;
+  r.DupFiles = nullptr;
+}
+
+// Runs for every record when a store is cleared, so both overloads inline it.
+inline void TNTFS_FILES::FreeCommonData(TMFT_RECORD& r) {
+  if (r.Filename) FAlloc.FreeName(r.Filename, NameLength(r));
+  r.Filename = nullptr;
+  r.FilenameLen = 0;
+  r.Children = TChildList{};  // the slots belong to the store's child table
+  ReleaseDupFiles(r);
+}
+
+void TNTFS_FILES::FreeRecordData(PMFT_RECORD r) {
+  if (HoldsMftEntries()) return FreeRecordData(MftState(r));
+  FreeCommonData(*r);
+}
+
+void TNTFS_FILES::FreeRecordData(TMftEntry* r) {
+  delete r->Arrays;
+  r->Arrays = nullptr;
+  r->NumAttrib = 0;
+  FreeCommonData(*r);
+}
+
+void TNTFS_FILES::DisposeRecord(PMFT_RECORD r) {
+  if (!r) return;
+  FreeRecordData(r);
+  FAlloc.DisposeRecord(r);
+}
+
+void TNTFS_FILES::DisposeKeepingName(PMFT_RECORD r) {
+  r->Filename = nullptr;
+  r->FilenameLen = 0;
+  DisposeRecord(r);
+}
+
+void TNTFS_FILES::ClearRecords() {
+  // Names and child slots go with the allocator below; one by one, only duplicate
+  // groups are released (freeing each name first would touch every one of them).
+  // Listed entries never own decoded runs: CopyRecord and the hard-link temporaries
+  // leave them with the record being decoded, which is released below.
+  for (PMFT_RECORD r : FFileList)
+    if (r) ReleaseDupFiles(*r);
+  for (PMFT_RECORD r : FFreemeList) ReleaseDupFiles(*r);
+  FreeLinks(FLinks);
+  FreeRecordData(&FDecodeRec);
+  // Every record and name lives in the allocator; dropping it frees them in one go.
+  FAlloc.Reset();
+  FWalkAllocators.clear();
+  FFreemeList.clear();
+  FChildSlots = {};
+}
+
+void TNTFS_FILES::InitializeDirList() {
+  ClearRecords();
+  FLastParentNo = 0, FLastParent = nullptr;
+  FDirList.clear();
+  FFileList.clear();
+  FExFileList.clear();
+  FIndexFileList.clear();
+  FBaseFileList.clear();
+  FOOSFileList.clear();
+  MFTRoot = nullptr;
+}
+
+// --- paths -------------------------------------------------------------------------
+
+std::u16string TNTFS_FILES::BuildPath(const TMFT_RECORD* r, bool omitOwnName,
+                                      bool trailingDelimiter) const {
+  if (!r) return {};
+  const char16_t d = FPathDelimiter;
+  if (!r->ParentMFTRec) {
+    std::u16string path(r->Filename ? r->Filename : u"", NameLength(*r));
+    // A drive root named "C:" is shown as "C:\".
+    if (path.size() == 2 && path[1] == u':') path += d;
+    return path;
+  }
+  // Loops cannot come from the store's own merging, but a record chain is bounded anyway.
+  size_t len = omitOwnName ? 0 : NameLength(*r);
+  if (trailingDelimiter && r->IsFolder()) ++len;
+  size_t depth = 0;
+  for (const TMFT_RECORD* a = r->ParentMFTRec; a && depth < 65536; a = a->ParentMFTRec, ++depth)
+    len += NameLength(*a) + 1;
+
+  std::u16string path(len, u'\0');
+  size_t pos = len;
+  if (trailingDelimiter && r->IsFolder()) path[--pos] = d;
+  if (!omitOwnName) {
+    size_t n = NameLength(*r);
+    pos -= n;
+    std::copy_n(r->Filename, n, path.begin() + static_cast<ptrdiff_t>(pos));
+  }
+  depth = 0;
+  for (const TMFT_RECORD* a = r->ParentMFTRec; a && depth < 65536; a = a->ParentMFTRec, ++depth) {
+    path[--pos] = d;
+    size_t n = NameLength(*a);
+    pos -= n;
+    if (n) std::copy_n(a->Filename, n, path.begin() + static_cast<ptrdiff_t>(pos));
+  }
+  // A root whose own name already ends in the delimiter ("/" or "C:\") would double it.
+  if (pos == 0 && len > 0) {
+    const TMFT_RECORD* root = r;
+    while (root->ParentMFTRec) root = root->ParentMFTRec;
+    size_t rn = NameLength(*root);
+    if (rn > 0 && root->Filename[rn - 1] == d && path.size() > rn && path[rn] == d)
+      path.erase(rn, 1);
+  }
+  return path;
+}

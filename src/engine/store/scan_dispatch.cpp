@@ -1,0 +1,53 @@
+// ProcessMFTRecords: one entry point for every kind of source a store can be made for.
+// Each kind's scan lives in its own file; this only picks it and does the common start
+// and end.
+#include "engine/store/ntfs_files.h"
+
+void TNTFS_FILES::ProcessMFTRecords(const std::u16string& FilterInclude,
+                                    const std::u16string& FilterExclude, bool FilterFullPath,
+                                    bool foldersonlyflag, bool IncludeNTFSSpecialFiles) {
+  (void)foldersonlyflag, (void)IncludeNTFSSpecialFiles;
+  InitializeDirList();
+  WasError = false;
+  ErrorMEssage.clear();
+  CSVHasFilesFlag = true;
+  WasCSVFile = false;
+  auto endsWith = [this](std::u16string_view ext) {
+    if (FSource.size() < ext.size()) return false;
+    for (size_t i = 0; i < ext.size(); ++i) {
+      char16_t c = FSource[FSource.size() - ext.size() + i];
+      if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+      if (c != ext[i]) return false;
+    }
+    return true;
+  };
+  if (FMFTSource) {
+    try {
+      DoLoadFromMFTSource();
+    } catch (const std::exception& e) {
+      SetError(e.what());
+    }
+  } else if (FSlowMode && (endsWith(u".csv") || endsWith(u".tsv"))) {
+    WasCSVFile = true;
+    try {
+      int64_t line = 0;
+      if (!ImportCSVFile(FSource, CSVHasFilesFlag, line))
+        SetError("Failed to import CSV file (line " + std::to_string(line) + ")");
+    } catch (const std::exception& e) {
+      SetError(e.what());
+    }
+  } else if (FSlowMode) {
+    try {
+      DoSlowMode(FilterInclude, FilterExclude, FilterFullPath);
+    } catch (const std::exception& e) {
+      SetError(e.what());
+    }
+  } else {
+    try {
+      ReadMFT();
+    } catch (const std::exception& e) {
+      SetError(e.what());
+    }
+  }
+  MFTRoot = FFileList.empty() ? nullptr : FFileList.front();
+}

@@ -1,0 +1,112 @@
+// DoSlowMode: a store filled by walking a folder tree (parallel_walk.h says how the walk
+// works). This part makes the root, runs the walk, and starts over with the plain
+// method on one thread when a walking thread failed.
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+#include "base/name_codec.h"
+#include "engine/store/ntfs_files.h"
+#include "engine/walk/parallel_walk.h"
+
+namespace {
+
+// The root keeps the name it was asked for, less a trailing delimiter ("/" stays "/").
+std::u16string RootName(const std::u16string& source) {
+  std::u16string name = source;
+  while (name.size() > 1 && name.back() == u'/') name.pop_back();
+  return name;
+}
+
+}  // namespace
+
+TRecordAllocator& TNTFS_FILES::NewWalkAllocator() {
+  FWalkAllocators.push_back(std::make_unique<TRecordAllocator>());
+  return *FWalkAllocators.back();
+}
+
+void TNTFS_FILES::DoSlowMode(const std::u16string& FilterInclude,
+                             const std::u16string& FilterExclude, bool FilterFullPath) {
+  // The include expression is never applied while walking: a folder that fails it may
+  // still hold entries that pass.
+  (void)FilterInclude;
+  std::unique_ptr<TWalkExclusion> exclusion;
+  if (!FilterExclude.empty()) {
+    if (!ExclusionParser)
+      throw std::logic_error("An exclude filter was given but no filter language is available");
+    exclusion = ExclusionParser(FilterExclude, FilterFullPath);
+  }
+  DoSlowMode(exclusion.get());
+}
+
+void TNTFS_FILES::DoSlowMode(const TWalkExclusion* exclusion) {
+  const std::u16string rootName = RootName(FSource);
+  const std::string rootPath = NameToBytes(rootName);
+
+  // Starts from nothing but the root (also after a failed attempt: what it had added
+  // must not stay, or entries and totals would be there twice).
+  auto newRoot = [&]() {
+    InitializeDirList();
+    FFileListIndex.clear();
+    FDirListIndex.clear();
+    PMFT_RECORD root = NewRecord();
+    root->RecNo = ROOT_RECNO;
+    root->FileRecFlags = FRF_FOLDER;
+    root->DOSAttrib = FILE_ATTRIBUTE_DIRECTORY;
+    SetRecordName(root, rootName);
+    AddToFileList(root);
+    AddToDirList(root);
+    MFTRoot = root;
+    return root;
+  };
+  PMFT_RECORD root = newRoot();
+
+  int64_t files = 0, folders = 0;
+  auto report = [&]() {
+    if (OnProgress) OnProgress(index, 100, files, folders);
+  };
+  const int fd = OpenFolderPath(rootPath.c_str());
+  if (fd < 0) {
+    // Nothing to walk: say why rather than show an empty folder as if it were one.
+    SetError("Cannot read folder " + rootPath + ": " + std::strerror(errno));
+    report();
+    return;
+  }
+  TEntryStat st;
+  if (StatOpenFolder(fd, st) == 0) {
+    root->ModifiedDate = UnixTimeToDateTime(st.Mtime);
+    root->LastAccessDate = UnixTimeToDateTime(st.Atime);
+    root->CreatedDate = UnixTimeToDateTime(st.HasBtime ? st.Btime : st.Ctime);
+  }
+  struct statvfs vfs;
+  if (fstatvfs(fd, &vfs) == 0 && vfs.f_frsize > 0 && vfs.f_frsize <= UINT32_MAX)
+    FBytesPerCluster = static_cast<uint32_t>(vfs.f_frsize);
+  close(fd);
+
+  try {
+    TSlowScan walk(*this, root, rootPath, exclusion, ForceFindFirstScan);
+    walk.Run();
+    files = walk.totfiles.load();
+    folders = walk.totfolders.load();
+  } catch (const std::exception&) {
+    // Every thread of the failed walk has stopped by now. Walk again, the plain way.
+    const TDateTime modified = root->ModifiedDate, accessed = root->LastAccessDate,
+                    created = root->CreatedDate;
+    root = newRoot();
+    root->ModifiedDate = modified;
+    root->LastAccessDate = accessed;
+    root->CreatedDate = created;
+    try {
+      TSlowScan walk(*this, root, rootPath, exclusion, /*forceFindFirst=*/true);
+      walk.Run();
+      files = walk.totfiles.load();
+      folders = walk.totfolders.load();
+    } catch (const std::exception& second) {
+      SetError(second.what());
+    }
+  }
+  report();
+}

@@ -1,0 +1,63 @@
+// quorvel: the command line without a window.
+//
+//   quorvel [--option=value ...] TARGET
+//
+// TARGET is a folder or a drive's mount point, an NTFS image or block device, a .mft
+// dump or an exported .csv/.tsv file. The run scans it and writes what the options ask
+// for (the MFT dump with --dumpmftfile, which replaces the scan). The exit status is 0
+// when everything asked for was written, and 1 with a one-line reason on standard
+// error otherwise.
+#include <cstdio>
+#include <exception>
+#include <string>
+
+#include "app/clparameters.h"
+#include "app/debugutils.h"
+#include "app/headless_run.h"
+#include "app/ini_file.h"
+#include "app/headless_outputs.h"
+#include "app/source_list.h"
+#include "app/startup.h"
+#include "app/startup_settings.h"
+#include "ui/headless_treemap.h"
+
+namespace {
+
+int Fail(const std::string& why, int status = 1) {
+  std::fprintf(stderr, "quorvel: %s\n", why.c_str());
+  return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    const TCommandLine cl = TCommandLine::FromArgv(argc, argv);
+    SetAppCommandLine(cl);
+    const TStartup startup = PrepareStartup(cl, TStartupEnvironment::OfProcess(cl));
+    SetStartupSettings(startup.Settings);
+
+    if (startup.Uninstall) return Fail("-uninstall: the file-manager integration is not part of this build");
+    if (startup.EndAfterSetLanguage) {
+      if (!startup.SetLanguageError.empty()) return Fail("-setlanguage: " + startup.SetLanguageError);
+      return 0;
+    }
+    if (!startup.Headless)
+      return Fail("nothing to write: give --dumpmftfile, --export, --exportfiletypes or --treemapimagefile "
+                  "with the target (the window is a separate program)",
+                  2);
+
+    THeadlessEnvironment env;
+    {
+      const TIniFile config(startup.ConfigFilePath);
+      env.Scan = TScanEnvironment::OfProcess(GetDrives(&config));
+    }
+    env.TreemapText = [] { return &HeadlessTreemapText(); };
+    const THeadlessOutcome outcome = RunHeadless(startup, cl, HeadlessOutputs(), env);
+    LogLine(u"正在终止");
+    if (outcome.ExitStatus != 0) return Fail(outcome.Message, outcome.ExitStatus);
+    return 0;
+  } catch (const std::exception& e) {
+    return Fail(e.what());
+  }
+}
