@@ -1,13 +1,11 @@
 #include "app/command_target.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <filesystem>
 
 #include "base/ascii_case.h"
 #include "base/name_codec.h"
 #include "platform/drive_mounts.h"
+#include "platform/file_entry.h"
 
 namespace {
 
@@ -28,11 +26,11 @@ std::string Normalised(const std::string& target) {
 TCommandTarget ResolveCommandTarget(const std::string& target, const TSourceList& sources) {
   TCommandTarget r;
   if (target.empty()) return r;
-  struct stat st {};
-  if (::stat(target.c_str(), &st) != 0) return r;
+  const TFileKind kind = FileKindOf(target);
+  if (kind == TFileKind::Missing) return r;
   r.Path = Normalised(target);
 
-  if (S_ISDIR(st.st_mode)) {
+  if (kind == TFileKind::Folder) {
     r.Kind = TTargetKind::Folder;
     r.SourceIndex = sources.IndexOfDrive(NameFromBytes(r.Path));
     if (r.SourceIndex >= 0) {
@@ -45,14 +43,14 @@ TCommandTarget ResolveCommandTarget(const std::string& target, const TSourceList
   }
 
   const std::string ext = LowerExtension(r.Path);
-  if (S_ISREG(st.st_mode) && ext == ".mft") {
+  const bool file = kind == TFileKind::File, device = kind == TFileKind::BlockDevice;
+  if (file && ext == ".mft") {
     r.Kind = TTargetKind::MftFile;
     r.ScanKind = DT_MFTFILE;
-  } else if (S_ISREG(st.st_mode) && (ext == ".csv" || ext == ".tsv")) {
+  } else if (file && (ext == ".csv" || ext == ".tsv")) {
     r.Kind = TTargetKind::CsvFile;
     r.ScanKind = DT_CSVFILE;
-  } else if ((S_ISREG(st.st_mode) || S_ISBLK(st.st_mode)) &&
-             (IsReadableNtfsDevice(r.Path) || (S_ISBLK(st.st_mode) && ::access(r.Path.c_str(), R_OK) != 0))) {
+  } else if ((file || device) && (IsReadableNtfsDevice(r.Path) || (device && !MayRead(r.Path)))) {
     // A device we may not open is taken as meant all the same: the scan then says why it
     // cannot be read, which tells more than "nothing to scan".
     r.Kind = TTargetKind::NtfsVolume;

@@ -1,11 +1,6 @@
 #include "app/config_location.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <atomic>
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 
 #include "app/clparameters.h"
@@ -13,6 +8,7 @@
 #include "base/translate.h"
 #include "base/name_codec.h"
 #include "platform/atomic_file.h"
+#include "platform/file_entry.h"
 #include "platform/program_path.h"
 #include "platform/user_folders.h"
 
@@ -22,15 +18,8 @@ namespace {
 
 std::atomic<bool> gPortable{false};
 
-bool IsFolder(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool IsFile(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
+bool IsFolder(const std::string& path) { return FileKindOf(path) == TFileKind::Folder; }
+bool IsFile(const std::string& path) { return FileKindOf(path) == TFileKind::File; }
 
 // The administrator's choice of folder: the first line of the file, blanks trimmed.
 std::string ReadFolderFile(const std::string& path) {
@@ -114,10 +103,10 @@ void RemoveUtf8Bom(const std::string& path) {
 std::u16string ResetConfigQuestion() { return Translate(u"将配置重置为默认值") + u"?"; }
 
 std::optional<std::u16string> ResetConfigFile(const std::string& path) {
-  if (::unlink(path.c_str()) == 0 || errno == ENOENT) return std::nullopt;
-  const int err = errno;
+  const std::string error = RemoveFile(path);
+  if (error.empty()) return std::nullopt;
   // Restarting after a failed delete would bring the old settings straight back, so the
   // failure is reported instead of passing unnoticed.
   return Translate(u"清除配置错误 - 配置文件 ") + u"\"" + NameFromBytes(path) + u"\": " +
-         NameFromBytes(std::strerror(err));
+         NameFromBytes(error);
 }

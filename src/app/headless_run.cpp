@@ -1,7 +1,5 @@
 #include "app/headless_run.h"
 
-#include <sys/stat.h>
-
 #include <exception>
 
 #include "app/command_target.h"
@@ -12,6 +10,7 @@
 #include "app/start_time.h"
 #include "engine/mft/mft_dump_command.h"
 #include "base/name_codec.h"
+#include "platform/file_entry.h"
 #include "platform/mount_table.h"
 
 namespace {
@@ -46,8 +45,7 @@ THeadlessOutcome DumpTarget(const TStartupSettings& settings, const TCommandTarg
   } else {
     return Failed("--dumpmftfile: " + Quoted(target.Path) + " is not an NTFS drive, image or device");
   }
-  struct stat st {};
-  const bool regularFile = ::stat(device.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  const bool regularFile = FileKindOf(device) == TFileKind::File;
   const bool direct = regularFile || (scan.CanReadVolume && scan.CanReadVolume(device));
   const std::string file = ExpandDumpFileName(settings.DumpMFTFile, StartTimeParts());
   try {
@@ -71,8 +69,7 @@ THeadlessOutcome RunHeadless(const TStartup& startup, const TCommandLine& comman
   if (given.empty()) return Failed("no target given: quorvel [options] TARGET");
   const TCommandTarget target = ResolveCommandTarget(given, env.Scan.Sources);
   if (target.Kind == TTargetKind::None) {
-    struct stat st {};
-    if (::stat(given.c_str(), &st) != 0) return Failed("cannot scan " + Quoted(given) + ": no such file or folder");
+    if (FileKindOf(given) == TFileKind::Missing) return Failed("cannot scan " + Quoted(given) + ": no such file or folder");
     return Failed("cannot scan " + Quoted(given) +
                   ": not a folder, an NTFS image or device, a .mft dump or a .csv/.tsv file");
   }
