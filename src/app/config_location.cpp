@@ -7,8 +7,9 @@
 #include "app/debugutils.h"
 #include "base/translate.h"
 #include "base/name_codec.h"
-#include "platform/atomic_file.h"
 #include "platform/file_entry.h"
+#include "platform/output_file.h"
+#include "platform/read_only_file.h"
 #include "platform/program_path.h"
 #include "platform/user_folders.h"
 
@@ -94,7 +95,7 @@ void RemoveUtf8Bom(const std::string& path) {
   if (!ReadWholeFile(path, text)) return;
   if (text.size() <= 2 || !text.starts_with("\xEF\xBB\xBF")) return;
   try {
-    WriteFileAtomically(path, std::string_view(text).substr(3));
+    WriteWholeFile(path, std::string_view(text).substr(3));
   } catch (const std::exception& e) {
     LogLine(std::string("RemoveUtf8Bom: ") + e.what());
   }

@@ -7,7 +7,8 @@
 #include "base/ascii_case.h"
 #include "app/debugutils.h"
 #include "app/int_text.h"
-#include "platform/atomic_file.h"
+#include "platform/output_file.h"
+#include "platform/read_only_file.h"
 
 namespace {
 
@@ -202,7 +203,7 @@ void TIniFile::EraseSection(std::string_view section) {
 
 void TIniFile::UpdateFile() {
   if (!FModified || FReadOnly || FFileName.empty()) return;
-  WriteFileAtomically(FFileName, ToText());
+  WriteWholeFile(FFileName, ToText());
   FModified = false;
 }
 

@@ -1,17 +1,13 @@
 #include "app/mft_helper_client.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <stdexcept>
 
 #include "app/debugutils.h"
 #include "base/name_codec.h"
+#include "platform/file_entry.h"
 #include "platform/helper_process.h"
+#include "platform/output_file.h"
 #include "platform/program_path.h"
 #include "platform/spool_file.h"
 
@@ -33,16 +29,11 @@ std::string HelperFailure(const std::vector<std::string>& command, const THelper
   return "Could not read the volume through " + std::string(kMftHelperName) + ": " + why;
 }
 
-bool SameFileSystem(const std::string& a, const std::string& b) {
-  struct stat sa {}, sb {};
-  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev;
-}
-
 }  // namespace
 
 std::string MftHelperPath() {
   const std::string beside = ExecutableFolder() + "/" + kMftHelperName;
-  if (::access(beside.c_str(), X_OK) == 0) return beside;
+  if (IsExecutableFile(beside)) return beside;
   return QV_INSTALLED_MFT_HELPER;
 }
 
@@ -69,24 +60,14 @@ uint64_t DumpMFTThroughHelper(const std::vector<std::string>& command, const std
   std::error_code ec;
   fs::create_directories(target.parent_path(), ec);
   if (ec) throw std::runtime_error("Could not create folder " + target.parent_path().string() + ": " + ec.message());
-  if (!volumeRoot.empty() && SameFileSystem(target.parent_path().string(), volumeRoot))
+  if (!volumeRoot.empty() && OnSameFileSystem(target.parent_path().string(), volumeRoot))
     throw std::runtime_error("The MFT dump cannot be written to the volume being dumped (" + volumeRoot + ")");
 
-  const std::string partial = target.string() + ".part";
-  int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) throw std::runtime_error("Could not create " + partial + ": " + std::strerror(errno));
-  try {
-    const THelperResult r = RunStreamingHelper(command, fd, onProgress);
-    if (!r.Started || r.ExitStatus != 0) throw std::runtime_error(HelperFailure(command, r));
-    const bool synced = ::fsync(fd) == 0;
-    const bool closed = ::close(fd) == 0;
-    fd = -1;
-    if (!synced || !closed) throw std::runtime_error("Could not write " + partial + ": " + std::strerror(errno));
-    fs::rename(partial, target);
-    return r.Bytes;
-  } catch (...) {
-    if (fd >= 0) ::close(fd);
-    fs::remove(partial, ec);
-    throw;
-  }
+  // The helper's stream goes straight into the file, which is put in place only when
+  // the helper succeeded: a failed dump never leaves a truncated file.
+  TOutputFile file(target.string());
+  const THelperResult r = RunStreamingHelper(command, file.Descriptor(), onProgress);
+  if (!r.Started || r.ExitStatus != 0) throw std::runtime_error(HelperFailure(command, r));
+  file.Commit();
+  return r.Bytes;
 }

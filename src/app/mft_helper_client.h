@@ -28,9 +28,9 @@ std::vector<std::string> MftHelperCommand(const std::string& volume);
 void LoadMftThroughHelper(TNTFS_FILES& store, const std::vector<std::string>& command,
                           const std::u16string& volumeRoot, const std::function<void(int)>& onProgress = {});
 
-// Writes the helper's dump to `fileName` (its folder is created): under a temporary
-// name first, renamed only when the helper succeeded, so a failed dump never leaves a
-// truncated file. Refuses a file on `volumeRoot`'s own file system. Returns the bytes
+// Writes the helper's dump to `fileName` (its folder is created) as an output file
+// (platform/output_file.h), put in place only when the helper succeeded, so a failed
+// dump never leaves a truncated file. Refuses a file on `volumeRoot`'s own file system. Returns the bytes
 // written; throws with the reason.
 uint64_t DumpMFTThroughHelper(const std::vector<std::string>& command, const std::string& fileName,
                               const std::string& volumeRoot, const std::function<void(int)>& onProgress = {});

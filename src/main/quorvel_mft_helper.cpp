@@ -13,9 +13,6 @@
 // mount points of NTFS file systems, never a plain file: reading a file as root that
 // the user could not read is not what the raised rights are for. Called directly it
 // has only its caller's rights, and an image file is accepted too.
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -24,8 +21,9 @@
 
 #include "base/name_codec.h"
 #include "engine/store/ntfs_files.h"
-#include "platform/fd_output.h"
+#include "platform/file_entry.h"
 #include "platform/ntfs_volume.h"
+#include "platform/output_file.h"
 
 namespace {
 
@@ -35,21 +33,18 @@ int Fail(const std::string& why) {
 }
 
 void CheckSource(const std::string& path, bool raisedRights) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) throw std::runtime_error(path + ": no such device or folder");
-  if (S_ISBLK(st.st_mode) || S_ISDIR(st.st_mode)) return;
-  if (S_ISREG(st.st_mode) && !raisedRights) return;
+  const TFileKind kind = FileKindOf(path);
+  if (kind == TFileKind::Missing) throw std::runtime_error(path + ": no such device or folder");
+  if (kind == TFileKind::BlockDevice || kind == TFileKind::Folder) return;
+  if (kind == TFileKind::File && !raisedRights) return;
   throw std::runtime_error(path + " is not a block device or the mount point of an NTFS file system");
 }
 
 // The dump goes to a pipe; a terminal would only show noise, and a file on the volume
 // being read would change the very table being copied.
-void CheckOutput(const TNtfsVolume& volume) {
-  if (::isatty(STDOUT_FILENO)) throw std::runtime_error("standard output is a terminal; the dump is binary");
-  struct stat out {}, mounted {};
-  if (!volume.MountPoint().empty() && ::fstat(STDOUT_FILENO, &out) == 0 &&
-      ::stat(volume.MountPoint().c_str(), &mounted) == 0 && S_ISREG(out.st_mode) &&
-      out.st_dev == mounted.st_dev)
+void CheckOutput(const TOutputFile& out, const TNtfsVolume& volume) {
+  if (out.IsTerminal()) throw std::runtime_error("standard output is a terminal; the dump is binary");
+  if (!volume.MountPoint().empty() && out.WritesOntoFileSystemOf(volume.MountPoint()))
     throw std::runtime_error("the dump cannot be written to the volume being read (" + volume.MountPoint() + ")");
 }
 
@@ -63,7 +58,8 @@ int main(int argc, char** argv) {
   try {
     CheckSource(source, raisedRights);
     TNTFS_FILES store(VolumeSource, NameFromBytes(source));
-    CheckOutput(*store.Volume());
+    TOutputFile out(TOutputFile::TStandardOutput{}, 1 << 20);
+    CheckOutput(out, *store.Volume());
     int last = -1;
     store.OnProgress = [&last](int, int percent, int64_t, int64_t) {
       if (percent == last) return;
@@ -71,10 +67,9 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "progress %d\n", percent);
       std::fflush(stderr);
     };
-    TFdOutputStream out(STDOUT_FILENO);
-    store.SaveFileToStream(*store.GetMFTRecord(), out, true);
-    out.flush();
-    if (!out) throw std::runtime_error("could not write the dump to standard output");
+    TOutputStream stream(out);
+    store.SaveFileToStream(*store.GetMFTRecord(), stream, true);
+    out.Commit();
     return 0;
   } catch (const std::exception& e) {
     return Fail(e.what());

@@ -1,6 +1,6 @@
 // Single entries of the file system by path, for decisions taken before anything is
 // opened: whether a command-line target is a folder, a file or a device, whether a
-// folder exists, and removing one file.
+// folder exists, whether two paths share a file system, and removing one file.
 #pragma once
 
 #include <string>
@@ -14,6 +14,12 @@ TFileKind FileKindOf(const std::string& path);
 // The process's real user may open `path` for reading (what the user who started the
 // program may do, not what raised rights would allow).
 bool MayRead(const std::string& path);
+
+// True when both paths exist and lie on one file system.
+bool OnSameFileSystem(const std::string& a, const std::string& b);
+
+// True when this process may run the file.
+bool IsExecutableFile(const std::string& path);
 
 // Removes the file (never a folder, not even an empty one). Empty when it is gone, also
 // when it was not there; otherwise the system's reason.

@@ -61,3 +61,28 @@ size_t TReadOnlyFile::ReadAt(uint64_t pos, void* buf, size_t len) const {
   }
   return done;
 }
+
+bool ReadWholeFile(const std::string& path, std::string& out, int* errnoOut) {
+  out.clear();
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errnoOut) *errnoOut = errno;
+    return false;
+  }
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (errnoOut) *errnoOut = errno;
+      ::close(fd);
+      out.clear();
+      return false;
+    }
+    if (n == 0) break;
+    out.append(buf, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  if (errnoOut) *errnoOut = 0;
+  return true;
+}

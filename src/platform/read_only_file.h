@@ -30,3 +30,7 @@ class TReadOnlyFile {
   int FFd = -1;
   std::string FPath;
 };
+
+// Reads the whole file. False (out empty) when it cannot be opened or read; errnoOut, when
+// given, receives the reason (ENOENT for a missing file).
+bool ReadWholeFile(const std::string& path, std::string& out, int* errnoOut = nullptr);

@@ -10,12 +10,9 @@
 #include <stdexcept>
 #include <vector>
 
-namespace {
+#include "platform/file_entry.h"
 
-bool SameFileSystem(const std::string& a, const std::string& b) {
-  struct stat sa {}, sb {};
-  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev;
-}
+namespace {
 
 int CreateUnlinked(const std::string& folder) {
   int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
@@ -36,7 +33,7 @@ TSpoolFile::TSpoolFile(const std::string& avoidPath) {
   folders.emplace_back("/tmp");
   std::string why = "no temporary folder";
   for (const std::string& folder : folders) {
-    if (!avoidPath.empty() && SameFileSystem(folder, avoidPath)) {
+    if (!avoidPath.empty() && OnSameFileSystem(folder, avoidPath)) {
       why = folder + " lies on the volume being read";
       continue;
     }

@@ -2,11 +2,10 @@
 
 #include <png.h>
 
-#include <cerrno>
 #include <csetjmp>
-#include <cstdio>
-#include <cstring>
 #include <stdexcept>
+
+#include "platform/output_file.h"
 
 namespace {
 
@@ -21,9 +20,33 @@ void OnPngError(png_structp png, png_const_charp message) {
 
 void OnPngWarning(png_structp, png_const_charp) {}
 
+// libpng hands its output here. An exception must not cross libpng's C frames, so a
+// failed write is kept and reported to libpng as an error, which jumps back to Encode.
+struct TPngSink {
+  TOutputFile& File;
+  std::string Failure;
+
+  bool Write(const png_bytep data, size_t size) noexcept {
+    try {
+      File.Write({reinterpret_cast<const char*>(data), size});
+      return true;
+    } catch (const std::exception& e) {
+      Failure = e.what();
+      return false;
+    }
+  }
+};
+
+void OnPngWrite(png_structp png, png_bytep data, size_t size) {
+  auto* sink = static_cast<TPngSink*>(png_get_io_ptr(png));
+  if (!sink->Write(data, size)) png_error(png, sink->Failure.c_str());
+}
+
+void OnPngFlush(png_structp) {}
+
 // Everything that may longjmp stays in this function, which owns no C++ objects with
 // destructors, so jumping out of libpng skips nothing.
-bool Encode(const TTreemapBitmap& bitmap, std::FILE* file, TPngFailure& failure) {
+bool Encode(const TTreemapBitmap& bitmap, TPngSink& sink, TPngFailure& failure) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &failure, OnPngError, OnPngWarning);
   if (!png) {
     failure.Message = "Out of memory";
@@ -39,7 +62,7 @@ bool Encode(const TTreemapBitmap& bitmap, std::FILE* file, TPngFailure& failure)
     png_destroy_write_struct(&png, &info);
     return false;
   }
-  png_init_io(png, file);
+  png_set_write_fn(png, &sink, OnPngWrite, OnPngFlush);
   png_set_IHDR(png, info, static_cast<png_uint_32>(bitmap.Width()),
                static_cast<png_uint_32>(bitmap.Height()), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -58,25 +81,13 @@ bool Encode(const TTreemapBitmap& bitmap, std::FILE* file, TPngFailure& failure)
 }  // namespace
 
 void WritePng(const TTreemapBitmap& bitmap, const std::string& path) {
-  const std::string temp = path + ".part";
-  std::FILE* file = std::fopen(temp.c_str(), "wb");
-  if (!file) throw std::runtime_error("Cannot create " + path + ": " + std::strerror(errno));
+  TOutputFile file(path);
+  TPngSink sink{file, {}};
   TPngFailure failure;
-  bool ok = Encode(bitmap, file, failure);
-  if (ok && std::fflush(file) != 0) {
-    ok = false;
-    failure.Message = std::strerror(errno);
+  if (!Encode(bitmap, sink, failure)) {
+    // The file's own message names it and the system's reason.
+    if (!sink.Failure.empty()) throw std::runtime_error(sink.Failure);
+    throw std::runtime_error("Could not write " + path + ": " + failure.Message);
   }
-  if (std::fclose(file) != 0 && ok) {
-    ok = false;
-    failure.Message = std::strerror(errno);
-  }
-  if (ok && std::rename(temp.c_str(), path.c_str()) != 0) {
-    ok = false;
-    failure.Message = std::strerror(errno);
-  }
-  if (!ok) {
-    std::remove(temp.c_str());
-    throw std::runtime_error("Cannot write " + path + ": " + failure.Message);
-  }
+  file.Commit();
 }

@@ -5,8 +5,8 @@
 
 #include "treemap/treemap_bitmap.h"
 
-// Writes `bitmap` to `path` (UTF-8 bytes of the file name). The image goes to a
-// temporary file beside the target that replaces it only when complete, so a failure
-// never leaves a truncated picture behind or destroys an earlier one. Throws
-// std::runtime_error with the reason when the file cannot be written.
+// Writes `bitmap` to `path` (UTF-8 bytes of the file name) as an output file
+// (platform/output_file.h): a failure never leaves a truncated picture behind or
+// destroys an earlier one. Throws std::runtime_error with the reason when the file
+// cannot be written.
 void WritePng(const TTreemapBitmap& bitmap, const std::string& path);

@@ -13,7 +13,7 @@
 #include "app/ini_file.h"
 #include "app/startup.h"
 #include "base/name_codec.h"
-#include "platform/atomic_file.h"
+#include "platform/read_only_file.h"
 #include "support/temp_folder.h"
 
 namespace {

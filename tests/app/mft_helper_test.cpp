@@ -136,7 +136,10 @@ TEST(MftHelper, DumpFileThroughTheHelperEqualsTheDirectDump) {
   std::ofstream(tmp / "old.mft") << "older dump";
   EXPECT_THROW(DumpMFTThroughHelper({QV_MFT_HELPER, tmp / "missing.img"}, tmp / "old.mft", ""), std::runtime_error);
   EXPECT_EQ(ReadAll(tmp / "old.mft"), "older dump");
-  EXPECT_FALSE(std::filesystem::exists(tmp / "old.mft.part"));
+  // Nothing else is left beside it.
+  size_t entries = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(tmp.Path())) ++entries;
+  EXPECT_EQ(entries, 3u);  // direct.mft, old.mft, sub
   // Never into the file system of the volume being dumped.
   EXPECT_THROW(DumpMFTThroughHelper({QV_MFT_HELPER, image}, tmp / "x.mft", tmp.Path()), std::runtime_error);
   EXPECT_FALSE(std::filesystem::exists(tmp / "x.mft"));

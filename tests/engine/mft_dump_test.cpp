@@ -247,7 +247,6 @@ TEST(MftDump, DumpCommandCreatesFoldersAndLeavesNothingBehindOnFailure) {
   const std::string target = TempDir() + "/new/folders/big.mft";
   DumpMFTToFile(NameFromBytes(image), target);
   EXPECT_TRUE(fs::exists(target));
-  EXPECT_FALSE(fs::exists(target + ".part"));
 
   // An older dump of the same name survives a failed one.
   const std::string notNtfs = TempDir() + "/zeros-for-dump.img";
@@ -255,5 +254,6 @@ TEST(MftDump, DumpCommandCreatesFoldersAndLeavesNothingBehindOnFailure) {
   WriteAll(target, "older dump");
   EXPECT_THROW(DumpMFTToFile(NameFromBytes(notNtfs), target), std::runtime_error);
   EXPECT_EQ(ReadAll(target), "older dump");
-  EXPECT_FALSE(fs::exists(target + ".part"));
+  // Nothing else is left beside it.
+  EXPECT_EQ(std::distance(fs::directory_iterator(fs::path(target).parent_path()), fs::directory_iterator()), 1);
 }

@@ -1,9 +1,7 @@
 // Drives from the mount table (pseudo file systems left out, NTFS, network and bind
-// mounts told apart), NTFS devices, labels, free space and crash-safe file replacement.
+// mounts told apart), NTFS devices, labels and free space.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -11,7 +9,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/atomic_file.h"
 #include "platform/disk_space.h"
 #include "platform/drive_mounts.h"
 #include "support/temp_folder.h"
@@ -154,68 +151,4 @@ TEST(DiskSpace, MatchesStatFOnARealFolder) {
   EXPECT_LE(space.AvailableToUser, space.FreeForRoot);
   EXPECT_LE(space.FreeForRoot, space.Total);
   EXPECT_FALSE(QueryDiskSpace(tmp / "missing", space));
-}
-
-TEST(AtomicFile, ReplacesWholeFollowsLinksKeepsMode) {
-  TTempFolder tmp;
-  const std::string path = tmp / "c.ini";
-  WriteFileAtomically(path, "first");
-  std::string text;
-  ASSERT_TRUE(ReadWholeFile(path, text));
-  EXPECT_EQ(text, "first");
-  chmod(path.c_str(), 0600);
-  WriteFileAtomically(path, "second");
-  ASSERT_TRUE(ReadWholeFile(path, text));
-  EXPECT_EQ(text, "second");
-  struct stat st {};
-  ASSERT_EQ(stat(path.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0600u);
-
-  // A configuration kept elsewhere and linked in stays linked.
-  tmp.Dir("dotfiles");
-  WriteFileAtomically(tmp / "dotfiles/real.ini", "old");
-  tmp.SymLink("dotfiles/real.ini", "link.ini");
-  WriteFileAtomically(tmp / "link.ini", "through the link");
-  ASSERT_EQ(lstat((tmp / "link.ini").c_str(), &st), 0);
-  EXPECT_TRUE(S_ISLNK(st.st_mode));
-  ASSERT_TRUE(ReadWholeFile(tmp / "dotfiles/real.ini", text));
-  EXPECT_EQ(text, "through the link");
-
-  int err = 0;
-  EXPECT_FALSE(ReadWholeFile(tmp / "missing", text, &err));
-  EXPECT_EQ(err, ENOENT);
-  EXPECT_THROW(WriteFileAtomically(tmp / "no/such/folder/x", "x"), std::runtime_error);
-  EXPECT_THROW(WriteFileAtomically(tmp / "dotfiles", "x"), std::runtime_error);
-}
-
-// A write that fails half-way (here: the file-size limit, which holds for root too)
-// leaves the old file exactly as it was and no temporary file behind.
-TEST(AtomicFile, FailedWriteLeavesOldFileIntact) {
-  TTempFolder tmp;
-  const std::string path = tmp / "Quorvel3.ini";
-  const std::string old = "[frmQuorvelMain]\nlanguage=de\n";
-  WriteFileAtomically(path, old);
-
-  rlimit saved{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-  const auto savedHandler = signal(SIGXFSZ, SIG_IGN);
-  rlimit small = saved;
-  small.rlim_cur = 4096;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  bool threw = false;
-  try {
-    WriteFileAtomically(path, std::string(100000, 'x'));
-  } catch (const std::runtime_error&) {
-    threw = true;
-  }
-  setrlimit(RLIMIT_FSIZE, &saved);
-  signal(SIGXFSZ, savedHandler);
-
-  EXPECT_TRUE(threw);
-  std::string text;
-  ASSERT_TRUE(ReadWholeFile(path, text));
-  EXPECT_EQ(text, old);
-  size_t files = 0;
-  for (const auto& e : std::filesystem::directory_iterator(tmp.Path())) files += e.is_regular_file();
-  EXPECT_EQ(files, 1u);
 }
