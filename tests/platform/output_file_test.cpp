@@ -111,12 +111,16 @@ TEST_P(OutputFile, FailedWriteLeavesTheOlderFileAndNothingElse) {
   small.rlim_cur = 4096;
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
   const std::string why = Message([&] { WriteFile(path, std::string(100000, 'x'), GetParam()); });
+  // Through a link too: the file it points to is not opened, let alone truncated.
+  t.SymLink("Quorvel3.ini", "link.ini");
+  const std::string throughLink = Message([&] { WriteFile(t / "link.ini", std::string(100000, 'x'), GetParam()); });
   setrlimit(RLIMIT_FSIZE, &saved);
   signal(SIGXFSZ, savedHandler);
 
   EXPECT_EQ(why, "Could not write " + path + ": " + std::strerror(EFBIG));
+  EXPECT_EQ(throughLink, "Could not write " + t / "link.ini" + ": " + std::strerror(EFBIG));
   EXPECT_EQ(Read(path), old);
-  EXPECT_EQ(Entries(t.Path()), std::vector<std::string>{"Quorvel3.ini"});
+  EXPECT_EQ(Entries(t.Path()), (std::vector<std::string>{"Quorvel3.ini", "link.ini"}));
 }
 
 TEST_P(OutputFile, LinksAreWrittenThroughAndLeftoverNamesIgnored) {
