@@ -40,9 +40,9 @@ TCommandLine::TCommandLine(std::vector<std::string> args) : FArgs(std::move(args
       continue;
     }
     const size_t eq = body->find('=');
-    FOptions.push_back({AsciiLowered(body->substr(0, eq)),
-                        eq == std::string_view::npos ? std::string("1") : std::string(body->substr(eq + 1)),
-                        i});
+    const bool lone = eq == std::string_view::npos;
+    FOptions.push_back({AsciiLowered(body->substr(0, eq)), lone ? std::string("1") : std::string(body->substr(eq + 1)),
+                        i, lone});
   }
 }
 
@@ -93,10 +93,12 @@ std::optional<std::string> TCommandLine::SetLanguageCode() const {
   return code;
 }
 
-std::u16string ApostrophesToQuotes(std::u16string_view text) {
+std::u16string ApostrophesToQuotes(std::u16string_view text, std::vector<size_t>* origin) {
   std::u16string out;
   out.reserve(text.size());
+  if (origin) origin->clear();
   for (size_t i = 0; i < text.size(); ++i) {
+    if (origin) origin->push_back(i);
     if (text[i] != u'\'') {
       out += text[i];
     } else if (i + 1 < text.size() && text[i + 1] == u'\'') {

@@ -15,12 +15,23 @@
 
 class TCommandLine {
  public:
+  struct TOption {
+    std::string Name;  // lower case
+    std::string Value;
+    size_t Arg;        // index into Args()
+    bool Lone;         // written without "=", so the value "1" is implied
+  };
+
   TCommandLine() = default;
   // The arguments without the program name.
   explicit TCommandLine(std::vector<std::string> args);
   static TCommandLine FromArgv(int argc, const char* const* argv);
 
   const std::vector<std::string>& Args() const { return FArgs; }
+  // Every option argument in the order given, repeated names included.
+  const std::vector<TOption>& Options() const { return FOptions; }
+  // The plain arguments (the targets) in the order given.
+  const std::vector<std::string>& PlainArgs() const { return FPlain; }
 
   // The value of the first occurrence of option `name` (possibly empty), or nothing.
   std::optional<std::string> Option(std::string_view name) const;
@@ -43,19 +54,15 @@ class TCommandLine {
   std::optional<std::string> SetLanguageCode() const;
 
  private:
-  struct TOption {
-    std::string Name;  // lower case
-    std::string Value;
-    size_t Arg;        // index into FArgs
-  };
   std::vector<std::string> FArgs;
   std::vector<TOption> FOptions;
   std::vector<std::string> FPlain;
 };
 
 // Every single ' becomes ", and a doubled '' becomes one ', so that a filter with quoted
-// phrases fits into one shell argument: --filter='My Documents'.
-std::u16string ApostrophesToQuotes(std::u16string_view text);
+// phrases fits into one shell argument: --filter='My Documents'. `origin`, when given,
+// receives for every unit of the result the index of the unit of `text` it came from.
+std::u16string ApostrophesToQuotes(std::u16string_view text, std::vector<size_t>* origin = nullptr);
 
 // The process's command line, set once at start-up before anything reads it.
 void SetAppCommandLine(TCommandLine commandLine);

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "app/clparameters.h"
+#include "app/command_options.h"
 #include "app/debugutils.h"
 #include "base/translate.h"
 #include "base/name_codec.h"
@@ -76,7 +77,7 @@ TConfigLocation LocateConfigFile(const TConfigLocationRules& rules) {
 
 TConfigLocationRules ProcessConfigLocationRules() {
   TConfigLocationRules rules;
-  rules.CommandLineFolder = GetParamValue("configfolder");
+  rules.CommandLineFolder = PathOption(AppCommandLine(), "configfolder");
   rules.ExecutableFolder = ExecutableFolder();
   rules.UserConfigFolder = UserConfigFolder();
   return rules;

@@ -15,12 +15,14 @@
 
 namespace {
 
-THeadlessOutcome Failed(std::string message) {
+// Status 1: a scan or a write failed; 2: the command line asks for something that
+// cannot be done.
+THeadlessOutcome Failed(std::string message, int status = 1) {
   // One line on standard error, whatever the reason's own text holds.
   for (char& c : message)
     if (c == '\n' || c == '\r') c = ' ';
   LogLine(message);
-  return {1, std::move(message), {}};
+  return {status, std::move(message), {}};
 }
 
 std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
@@ -65,20 +67,30 @@ THeadlessOutcome DumpTarget(const TStartupSettings& settings, const TCommandTarg
 THeadlessOutcome RunHeadless(const TStartup& startup, const TCommandLine& commandLine,
                              const std::vector<THeadlessOutput>& outputs, const THeadlessEnvironment& env) {
   const TStartupSettings& settings = startup.Settings;
-  const std::string given = commandLine.GetPlainParam(1);
-  if (given.empty()) return Failed("no target given: quorvel [options] TARGET");
-  const TCommandTarget target = ResolveCommandTarget(given, env.Scan.Sources);
-  if (target.Kind == TTargetKind::None) {
-    if (FileKindOf(given) == TFileKind::Missing) return Failed("cannot scan " + Quoted(given) + ": no such file or folder");
-    return Failed("cannot scan " + Quoted(given) +
-                  ": not a folder, an NTFS image or device, a .mft dump or a .csv/.tsv file");
+  const std::vector<std::string>& given = commandLine.PlainArgs();
+  if (given.empty()) return Failed("no target given: quorvel [options] TARGET...", 2);
+  std::vector<TCommandTarget> targets;
+  for (const std::string& g : given) {
+    TCommandTarget target = ResolveCommandTarget(g, env.Scan.Sources);
+    if (target.Kind == TTargetKind::None) {
+      if (FileKindOf(g) == TFileKind::Missing) return Failed("cannot scan " + Quoted(g) + ": no such file or folder");
+      return Failed("cannot scan " + Quoted(g) +
+                    ": not a folder, an NTFS image or device, a .mft dump or a .csv/.tsv file");
+    }
+    targets.push_back(std::move(target));
   }
+  const TCommandTarget& target = targets.front();
+  // What a message names as scanned: the one target, or all of them.
+  const std::string scanned = targets.size() == 1 ? Quoted(target.Path) : "the targets";
 
   if (!settings.DumpMFTFile.empty()) {
     // The dump replaces the scan, so nothing else can be written in the same run.
     for (const THeadlessOutput& o : outputs)
       if (!(settings.*o.File).empty())
-        return Failed("--" + std::string(o.Option) + " cannot be combined with --dumpmftfile, which does not scan");
+        return Failed("--" + std::string(o.Option) + " cannot be combined with --dumpmftfile, which does not scan", 2);
+    if (targets.size() > 1)
+      return Failed("--dumpmftfile saves one drive's Master File Table, but " + std::to_string(targets.size()) +
+                    " targets were given", 2);
     return DumpTarget(settings, target, env);
   }
 
@@ -88,8 +100,13 @@ THeadlessOutcome RunHeadless(const TStartup& startup, const TCommandLine& comman
   context.Portable = startup.Portable;
   context.LanguageCode = startup.LanguageCode;
   TScanRequest request;
-  request.Kind = target.ScanKind;
-  request.Path = NameFromBytes(target.Path);
+  if (targets.size() == 1) {
+    request.Kind = target.ScanKind;
+    request.Path = NameFromBytes(target.Path);
+  } else {
+    // Several targets are several sources, each chosen as it would be on its own.
+    for (const TCommandTarget& t : targets) request.Sources.push_back({t.ScanKind, NameFromBytes(t.Path)});
+  }
   request.Filter = {settings.Filter, settings.FilterExclude, settings.FilterFullPath};
   request.FullScanNtfsIfPossible = ConfigInteger(ini, context, kMainSection, "FullScanNTFSIfPossible") == 1;
   request.ShowMaxModifiedDate = ConfigInteger(ini, context, kMainSection, "ShowMaxModifiedDate") != 0;
@@ -99,9 +116,10 @@ THeadlessOutcome RunHeadless(const TStartup& startup, const TCommandLine& comman
   try {
     scan.CreateStores(request, env.Scan);
   } catch (const std::exception& e) {
-    return Failed("cannot scan " + Quoted(target.Path) + ": " + e.what());
+    return Failed("cannot scan " + scanned + ": " + e.what());
   }
-  scan.Run();
+  scan.Run(env.Progress ? env.Progress->Hooks() : TScanWaitHooks{});
+  if (env.Progress) env.Progress->Erase();
   if (!scan.Errors.empty()) {
     const TScanError& e = scan.Errors.front();
     return Failed("cannot scan " + Quoted(NameToBytes(e.Source)) + ": " + e.Message);
@@ -110,7 +128,7 @@ THeadlessOutcome RunHeadless(const TStartup& startup, const TCommandLine& comman
   std::vector<TDiskSizeInfo> ds = scan.FillDiskSizeInfo();
   TResultTree tree;  // declared after the stores: it goes first
   tree.FileNodesEnabled = !FoldersOnlyFilterActive(settings.Filter, settings.FilterFullPath);
-  if (!tree.LoadTree(scan.m)) return Failed("cannot scan " + Quoted(target.Path) + ": no root folder was found");
+  if (!tree.LoadTree(scan.m)) return Failed("cannot scan " + scanned + ": no root folder was found");
   tree.FileNodesEnabled = true;
   tree.SetSort(TreeSortForSortBy(settings.SortBy));
 

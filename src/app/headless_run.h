@@ -1,12 +1,13 @@
-// A run without the window: `quorvel [options] TARGET` scans the target and writes what
-// the options ask for, in a fixed order, or dumps the target's Master File Table
-// instead of scanning it.
+// A run without the window: `quorvel [options] TARGET...` scans the targets (several
+// are several sources of one scan) and writes what the options ask for, in a fixed
+// order, or dumps one target's Master File Table instead of scanning it.
 //
 // The outputs form a table (THeadlessOutput); each export plugs in as one row. A row
 // without a writer is an output this build cannot make yet: asking for it fails the run
 // rather than ending quietly with nothing written. The run succeeds (status 0) only when
 // everything asked for was written; otherwise it stops at the first failure with a
-// one-line reason.
+// one-line reason and status 1, or 2 when the command line asks for the impossible (no
+// target, a dump of several).
 #pragma once
 
 #include <ctime>
@@ -17,6 +18,7 @@
 
 #include "app/clparameters.h"
 #include "app/scan_orchestration.h"
+#include "app/scan_progress_line.h"
 #include "app/startup.h"
 #include "app/startup_settings.h"
 #include "tree/result_tree.h"
@@ -57,10 +59,12 @@ struct THeadlessEnvironment {
   // The text engine for the treemap's names, made only when a picture is asked for
   // (it needs a font engine); nil draws pictures without names.
   std::function<TTreemapTextPainter*()> TreemapText;
+  // Shows the scan's progress while it runs and is erased after it; nil shows nothing.
+  TScanProgressLine* Progress = nullptr;
 };
 
-// ProcessCommandLine for a run without window: resolves GetPlainParam(1), then either
-// dumps the Master File Table (`dumpmftfile`) or scans and writes `outputs` in their
-// order. `startup` gives the settings, the start time and the configuration file.
+// ProcessCommandLine for a run without window: resolves every plain argument, then
+// either dumps the Master File Table (`dumpmftfile`) or scans and writes `outputs` in
+// their order. `startup` gives the settings, the start time and the configuration file.
 THeadlessOutcome RunHeadless(const TStartup& startup, const TCommandLine& commandLine,
                              const std::vector<THeadlessOutput>& outputs, const THeadlessEnvironment& environment);

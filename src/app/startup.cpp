@@ -1,5 +1,6 @@
 #include "app/startup.h"
 
+#include "app/command_options.h"
 #include "app/config_keys.h"
 #include "app/debugutils.h"
 #include "app/ini_file.h"
@@ -11,7 +12,7 @@
 
 TStartupEnvironment TStartupEnvironment::OfProcess(const TCommandLine& commandLine) {
   TStartupEnvironment env;
-  env.ConfigRules.CommandLineFolder = commandLine.GetParamValue("configfolder");
+  env.ConfigRules.CommandLineFolder = PathOption(commandLine, "configfolder");
   env.ConfigRules.ExecutableFolder = ExecutableFolder();
   env.ConfigRules.UserConfigFolder = UserConfigFolder();
   env.LocaleFolder = ProgramLocaleFolder();

@@ -1,6 +1,7 @@
-// The options of the command line as process-wide start-up settings, each read by its
-// own rule (some flags are on only for exactly "1", others on unless exactly "0"), and
-// the decisions taken from them before any window exists.
+// The options of the command line as process-wide start-up settings, each read by the
+// rule of its row in the option table (command_options.h: some flags are on only for
+// exactly "1", others on unless exactly "0"), and the decisions taken from them before
+// any window exists. The defaults below are the table's "absent" values.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +11,8 @@
 
 struct TStartupSettings {
   bool Debug = false;                 // debug: write the debug log
-  std::string Export;                 // export: CSV file of the tree and files
+  std::string Export;                 // export: CSV file of the tree and files (all file
+                                      // names: a leading ~/ is the home folder)
   std::string ExportFileTypes;        // exportfiletypes: CSV file of the file types
   std::u16string Filter;              // filter: with '' → ' and ' → ", OR-bars compacted
   std::u16string FilterExclude;       // filterexclude: the same
@@ -39,7 +41,7 @@ struct TStartupSettings {
   bool TreemapImageFreeSpace = false;
   bool TreemapImageShowAllocated = false;
   bool Admin = false;                 // admin: read NTFS drives with raised rights
-  std::string ConfigFolder;           // configfolder: folder of the configuration file
+  std::string ConfigFolder;           // configfolder: folder of the configuration file, ~/ expanded
   bool RunningAs = false;             // runningas: started with raised rights already
 
   // A run that writes files and ends without showing the window.

@@ -1,17 +1,21 @@
 // quorvel: the command line without a window.
 //
-//   quorvel [--option=value ...] TARGET
+//   quorvel [--option=value ...] TARGET...
 //
 // TARGET is a folder or a drive's mount point, an NTFS image or block device, a .mft
 // dump or an exported .csv/.tsv file. The run scans it and writes what the options ask
 // for (the MFT dump with --dumpmftfile, which replaces the scan). The exit status is 0
-// when everything asked for was written, and 1 with a one-line reason on standard
-// error otherwise.
+// when everything asked for was written, 1 when a scan or a write failed and 2 when the
+// command line is wrong, each failure with a one-line reason on standard error.
 #include <cstdio>
 #include <exception>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "app/clparameters.h"
+#include "app/command_line_check.h"
+#include "app/command_line_help.h"
 #include "app/debugutils.h"
 #include "app/headless_run.h"
 #include "app/ini_file.h"
@@ -19,7 +23,9 @@
 #include "app/source_list.h"
 #include "app/startup.h"
 #include "app/startup_settings.h"
+#include "platform/terminal.h"
 #include "ui/headless_treemap.h"
+#include "ui/qt_message_log.h"
 
 namespace {
 
@@ -31,8 +37,18 @@ int Fail(const std::string& why, int status = 1) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  RouteQtMessagesToLog();
   try {
     const TCommandLine cl = TCommandLine::FromArgv(argc, argv);
+    if (cl.Option("help")) {
+      std::fputs(CommandLineHelp().c_str(), stdout);
+      return 0;
+    }
+    if (cl.Option("version")) {
+      std::fputs(VersionText().c_str(), stdout);
+      return 0;
+    }
+    if (const std::string problem = CommandLineProblem(cl); !problem.empty()) return Fail(problem, 2);
     SetAppCommandLine(cl);
     const TStartup startup = PrepareStartup(cl, TStartupEnvironment::OfProcess(cl));
     SetStartupSettings(startup.Settings);
@@ -43,8 +59,8 @@ int main(int argc, char** argv) {
       return 0;
     }
     if (!startup.Headless)
-      return Fail("nothing to write: give --dumpmftfile, --export, --exportfiletypes or --treemapimagefile "
-                  "with the target (the window is a separate program)",
+      return Fail("nothing to write: give --export, --exportfiletypes, --treemapimagefile or --dumpmftfile "
+                  "with the target (this build has no window; quorvel --help lists the options)",
                   2);
 
     THeadlessEnvironment env;
@@ -53,6 +69,14 @@ int main(int argc, char** argv) {
       env.Scan = TScanEnvironment::OfProcess(GetDrives(&config));
     }
     env.TreemapText = [] { return &HeadlessTreemapText(); };
+    std::optional<TScanProgressLine> progress;
+    if (StandardErrorIsTerminal()) {
+      progress.emplace([](std::string_view text) {
+        std::fwrite(text.data(), 1, text.size(), stderr);
+        std::fflush(stderr);
+      });
+      env.Progress = &*progress;
+    }
     const THeadlessOutcome outcome = RunHeadless(startup, cl, HeadlessOutputs(), env);
     LogLine(u"正在终止");
     if (outcome.ExitStatus != 0) return Fail(outcome.Message, outcome.ExitStatus);

@@ -6,6 +6,7 @@
 
 #include "base/ascii_case.h"
 #include "base/fold_table.h"
+#include "base/name_codec.h"
 #include "platform/locale_settings.h"
 
 namespace {
@@ -194,19 +195,64 @@ void FoldForMatching(std::u16string& s) {
 // The expression of an alternative that starts with /: without that slash and a final
 // one, and without surrounding double quotes. Nil when it does not compile, and for an
 // empty expression, which would match every entry.
-std::unique_ptr<TRegExpr> CompileSlashed(View s) {
+std::unique_ptr<TRegExpr> CompileSlashed(View s, std::string* error = nullptr) {
   View body = s.substr(1);
   if (!body.empty() && body.back() == u'/') body.remove_suffix(1);
   if (body.size() >= 2 && body.front() == u'"' && body.back() == u'"')
     body = body.substr(1, body.size() - 2);
-  return body.empty() ? nullptr : TRegExpr::Compile(body);
+  if (body.empty()) {
+    if (error) *error = "the regular expression is empty";
+    return nullptr;
+  }
+  return TRegExpr::Compile(body, error);
 }
 
 bool HasWildcard(View s) { return s.find_first_of(u"*?") != View::npos; }
 
+struct TKindPrefix {
+  View Text;
+  int32_t Kind;
+};
+
+// The comparison prefixes that are whole words, in the order they are tried.
+const TKindPrefix* LongKindPrefix(View s) {
+  static const TKindPrefix kPrefixes[] = {
+      {u"DUPCOUNT", SOT_DUPCOUNT}, {u"DUPSIZE", SOT_DUPSIZE}, {u"NAMELEN", SOT_NAMELEN}, {u"PATHLEN", SOT_PATHLEN}};
+  for (const TKindPrefix& p : kPrefixes)
+    if (StartsWithNoCase(s, p.Text)) return &p;
+  return nullptr;
+}
+
+// An unquoted alternative written as a comparison: an operator first or after a word
+// prefix (NAMELEN...), or < or > after a single A or S. "a=b" stays a name to look for.
+// Returns the operator's character, or 0.
+char16_t ComparisonOperator(View s) {
+  size_t i = 0;
+  bool letter = false;
+  if (const TKindPrefix* prefix = LongKindPrefix(s)) {
+    i = prefix->Text.size();
+  } else if (!s.empty() && (AsciiUpper(s[0]) == u'A' || AsciiUpper(s[0]) == u'S')) {
+    i = 1;
+    letter = true;
+  }
+  if (i >= s.size()) return 0;
+  if (s[i] == u'<' || s[i] == u'>') return s[i];
+  return s[i] == u'=' && !letter ? u'=' : 0;
+}
+
+// Notes the first place the parser had to read something as plain text.
+struct TProblemNote {
+  std::optional<TFilterProblem>* Problem = nullptr;
+  void Note(size_t offset, std::string reason) const {
+    if (Problem && !*Problem) *Problem = TFilterProblem{offset, std::move(reason)};
+  }
+};
+
+std::string Quoted(View s) { return "\"" + NameToBytes(s) + "\""; }
+
 // One alternative of a term, through the quoting, negation, comparison and rewriting
-// rules; `wholePath` is read and may be turned on.
-TFilterItem ParseAlternative(View alt, bool& wholePath) {
+// rules; `wholePath` is read and may be turned on. `at` is where it starts in the text.
+TFilterItem ParseAlternative(View alt, bool& wholePath, size_t at, const TProblemNote& note) {
   TFilterItem item;
   std::u16string s(alt);
   bool quoted = false;
@@ -225,6 +271,10 @@ TFilterItem ParseAlternative(View alt, bool& wholePath) {
       }
     }
     if (ParseComparison(s, item)) return item;
+    const char16_t op = ComparisonOperator(s);
+    if (op && !item.foldersonly && !item.filesonly && !item.dupsonly)
+      note.Note(at, Quoted(alt) + (op == u'=' ? " is not a size, date, time or one of =folders, =files, =dups"
+                                              : " is not a size, date or time"));
   }
   item.wildcards = HasWildcard(s);
   item.backslash = s.find_first_of(u"\\/") != std::u16string::npos;
@@ -234,7 +284,11 @@ TFilterItem ParseAlternative(View alt, bool& wholePath) {
   // would put a * in front of it (an expression with * or ? would otherwise never be one).
   // A path that merely starts with / (/home/*/cache/*) is rewritten first, as a pattern.
   const bool slashForm = s.size() >= 2 && s.front() == u'/' && s.back() == u'/';
-  if (slashForm) item.regex = CompileSlashed(s);
+  if (slashForm) {
+    std::string error;
+    item.regex = CompileSlashed(s, &error);
+    if (!item.regex) note.Note(at, "not a regular expression: " + error);
+  }
   if (!item.regex) {
     if (item.wildcards && wholePath && s[0] != u'*') s.insert(s.begin(), u'*');
     item.fileextension = s.size() > 2 && s[0] == u'*' && s[1] == u'.' &&
@@ -254,16 +308,33 @@ TFilterItem ParseAlternative(View alt, bool& wholePath) {
 
 }  // namespace
 
-std::u16string CompactOrBars(std::u16string_view text) {
-  auto replaceAll = [](std::u16string s, View from) {
+std::u16string CompactOrBars(std::u16string_view text, std::vector<size_t>* origin) {
+  std::vector<size_t> map;
+  if (origin)
+    for (size_t i = 0; i < text.size(); ++i) map.push_back(i);
+  // One pass; the bar that stays is the bar of `from`, so it keeps its origin.
+  auto replaceAll = [origin, &map](const std::u16string& s, View from) {
+    const size_t bar = from.find(u'|');
     std::u16string out;
+    std::vector<size_t> outMap;
     size_t pos = 0;
-    for (size_t hit; (hit = s.find(from, pos)) != std::u16string::npos; pos = hit + from.size())
+    for (size_t hit; (hit = s.find(from, pos)) != std::u16string::npos; pos = hit + from.size()) {
       out.append(s, pos, hit - pos) += u'|';
+      if (origin) {
+        outMap.insert(outMap.end(), map.begin() + static_cast<ptrdiff_t>(pos), map.begin() + static_cast<ptrdiff_t>(hit));
+        outMap.push_back(map[hit + bar]);
+      }
+    }
     out.append(s, pos, std::u16string::npos);
+    if (origin) {
+      outMap.insert(outMap.end(), map.begin() + static_cast<ptrdiff_t>(pos), map.end());
+      map = std::move(outMap);
+    }
     return out;
   };
-  return replaceAll(replaceAll(replaceAll(std::u16string(text), u" | "), u" |"), u"| ");
+  std::u16string out = replaceAll(replaceAll(replaceAll(std::u16string(text), u" | "), u" |"), u"| ");
+  if (origin) *origin = std::move(map);
+  return out;
 }
 
 size_t PosOutsideQuotes(char16_t ch, std::u16string_view text, size_t start) {
@@ -280,22 +351,11 @@ size_t PosOutsideQuotes(char16_t ch, std::u16string_view text, size_t start) {
 bool ParseComparison(std::u16string_view term, TFilterItem& item) {
   View s = term;
   int32_t kind = SOT_SIZE;
-  static const struct {
-    const char16_t* prefix;
-    int32_t kind;
-  } kPrefixes[] = {{u"DUPCOUNT", SOT_DUPCOUNT},
-                   {u"DUPSIZE", SOT_DUPSIZE},
-                   {u"NAMELEN", SOT_NAMELEN},
-                   {u"PATHLEN", SOT_PATHLEN}};
-  bool prefixed = false;
-  for (const auto& p : kPrefixes)
-    if (StartsWithNoCase(s, p.prefix)) {
-      s.remove_prefix(std::char_traits<char16_t>::length(p.prefix));
-      kind = p.kind;
-      prefixed = true;
-      break;
-    }
-  if (!prefixed && !s.empty()) {
+  const TKindPrefix* prefix = LongKindPrefix(s);
+  if (prefix) {
+    s.remove_prefix(prefix->Text.size());
+    kind = prefix->Kind;
+  } else if (!s.empty()) {
     if (AsciiUpper(s[0]) == u'A') {
       kind = SOT_ALLOC;
       s.remove_prefix(1);
@@ -413,10 +473,21 @@ void FreeFilters(TFilters_AND& filters) {
   filters.clear();
 }
 
-void ParseFilter(std::u16string_view text, TFilters_AND& filters, bool& wholePath) {
+void ParseFilter(std::u16string_view text, TFilters_AND& filters, bool& wholePath,
+                 std::optional<TFilterProblem>* problem) {
   FreeFilters(filters);
-  const std::u16string compact = CompactOrBars(text);
+  if (problem) problem->reset();
+  const TProblemNote note{problem};
+  std::vector<size_t> origin;
+  const std::u16string compact = CompactOrBars(text, problem ? &origin : nullptr);
   const View all = compact;
+  if (problem) {
+    // An open quote swallows the rest of the text, spaces and bars included.
+    size_t open = View::npos;
+    for (size_t i = 0; i < all.size(); ++i)
+      if (all[i] == u'"') open = open == View::npos ? i : View::npos;
+    if (open != View::npos) note.Note(open, "a quote is not closed");
+  }
   // A regular expression /.../ may hold bars of its own ((jpg|png)), so an alternative
   // that starts with / runs to the next "/|" or, when its term ends with /, to the end of
   // the term. The next "/|" is looked up once and reused until it is passed, so that no
@@ -453,10 +524,12 @@ void ParseFilter(std::u16string_view text, TFilters_AND& filters, bool& wholePat
       term.remove_prefix(consumed);
       at += consumed;
       if (alt.empty()) continue;
-      group.push_back(ParseAlternative(alt, wholePath));
+      group.push_back(ParseAlternative(alt, wholePath, at - consumed, note));
     }
     filters.push_back(std::move(group));
   }
+  // Offsets were taken in the compacted text; the caller knows the text it gave.
+  if (problem && *problem) (*problem)->Offset = origin[(*problem)->Offset];
 }
 
 bool HasFoldersOnlyItem(const TFilters_AND& filters) {

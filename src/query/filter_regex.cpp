@@ -40,13 +40,21 @@ TThreadMatchState& ThreadState() {
 
 }  // namespace
 
-std::unique_ptr<TRegExpr> TRegExpr::Compile(std::u16string_view pattern) {
-  int error = 0;
+std::unique_ptr<TRegExpr> TRegExpr::Compile(std::u16string_view pattern, std::string* error) {
+  int errorCode = 0;
   PCRE2_SIZE errorOffset = 0;
   const uint32_t options = PCRE2_CASELESS | PCRE2_UTF | PCRE2_MATCH_INVALID_UTF;
   pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(),
-                                   options, &error, &errorOffset, nullptr);
-  if (!code) return nullptr;
+                                   options, &errorCode, &errorOffset, nullptr);
+  if (!code) {
+    if (error) {
+      PCRE2_UCHAR message[256];
+      const int n = pcre2_get_error_message(errorCode, message, 256);
+      error->clear();
+      for (int i = 0; i < n; ++i) *error += message[i] < 0x80 ? static_cast<char>(message[i]) : '?';
+    }
+    return nullptr;
+  }
   const bool jit = pcre2_jit_compile(code, PCRE2_JIT_COMPLETE) == 0;
   return std::unique_ptr<TRegExpr>(new TRegExpr(code, jit));
 }

@@ -7,14 +7,16 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <string_view>
 
 struct pcre2_real_code_16;
 
 class TRegExpr {
  public:
-  // Nil when the pattern does not compile (the filter then treats it as text).
-  static std::unique_ptr<TRegExpr> Compile(std::u16string_view pattern);
+  // Nil when the pattern does not compile (the filter then treats it as text); `error`,
+  // when given, then receives the reason.
+  static std::unique_ptr<TRegExpr> Compile(std::u16string_view pattern, std::string* error = nullptr);
   ~TRegExpr();
   TRegExpr(const TRegExpr&) = delete;
   TRegExpr& operator=(const TRegExpr&) = delete;

@@ -1,19 +1,32 @@
 // Command-line options, plain arguments, start-up commands and the settings read from
-// them; output-name placeholders; the default language.
+// them; the check of a command line and its help; the progress line; output-name
+// placeholders; the default language; and the program's answers to command lines.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/clparameters.h"
+#include "app/command_line_check.h"
+#include "app/command_line_help.h"
+#include "app/command_options.h"
+#include "app/headless_outputs.h"
+#include "app/scan_progress_line.h"
 #include "app/language_code.h"
 #include "app/start_time.h"
 #include "app/startup_settings.h"
 #include "base/output_name.h"
 #include "query/file_type_stats.h"
+#include "base/ascii_case.h"
 #include "support/calendar_time.h"
+#include "support/quorvel_program.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -222,4 +235,271 @@ TEST(Language, LocaleNameFromEnvironment) {
   const char* names[3] = {"LC_ALL", "LC_MESSAGES", "LANG"};
   for (int i = 0; i < 3; ++i)
     if (saved[i]) setenv(names[i], keep[i].c_str(), 1); else unsetenv(names[i]);
+}
+
+TEST(CommandLineCheck, ClosestKnownOptionForAMistypedName) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"expotr", "export"},                   // two letters swapped
+      {"EXPORTFOLDER", "exportfolders"},      // a letter missing, in any case
+      {"exportfile", "exportfiles"},          // the nearer of two
+      {"filterexlude", "filterexclude"},
+      {"exportcsv", "export"},
+      {"h", "help"},                          // the start of a name
+      {"dump", "dumpmftfile"},
+      {"grey", "treemapimagegray"},           // a part of a long name, a letter off
+      {"width", "treemapimagewidth"},
+      {"treemapwidth", "treemapimagewidth"},  // its letters, in order
+      {"xyz", ""},                            // nothing close: no guess
+      {"outputfile", ""},
+  };
+  for (const auto& [given, expected] : cases) EXPECT_EQ(ClosestOptionName(given), expected) << given;
+}
+
+TEST(CommandLineCheck, FirstProblemOfALine) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string problem;  // the start of it; empty: none
+  };
+  const Case cases[] = {
+      {{"/data", "--export=x.csv", "--sortby=2", "-debug", "--filter='My Documents' | >1G"}, ""},
+      {{"--EXPORT=x.csv", "--Export=", "--exportfolders", "--treemapimagewidth=0x400", "/data"}, ""},
+      {{"-setlanguage", "de"}, ""},
+      {{"-uninstall"}, ""},
+      {{"--", "--expotr"}, ""},  // after -- it is a target
+      {{"--expotr=x", "/d"}, "unknown option --expotr; did you mean --export?"},
+      {{"-zzz"}, "unknown option -zzz (quorvel --help lists them all)"},
+      {{"--export=a", "--bogus", "--expotr"}, "unknown option --bogus"},
+      {{"--export", "report.csv", "/d"}, "--export needs a value: write --export=FILE (--export=report.csv)"},
+      {{"--export", "/d"}, "--export needs a value: write --export=FILE (--export=/d)"},
+      {{"--treemapimagewidth", "/d"}, "--treemapimagewidth needs a value: write --treemapimagewidth=N"},
+      {{"--treemapimagewidth", "800"}, "--treemapimagewidth needs a value: write --treemapimagewidth=N "
+                                       "(--treemapimagewidth=800)"},
+      {{"--filter"}, "--filter needs a value: write --filter=TEXT"},
+      {{"--export=a", "--export"}, "--export needs a value"},  // also where it would not count
+      {{"--sortby=size"}, "--sortby=size: not a whole number"},
+      {{"--treemapimageheight=70000"}, "--treemapimageheight=70000: must be from 1 to 65535"},
+      {{"--exportmftrecno=yes"}, "--exportmftrecno=yes: give 1 or 0 (--exportmftrecno alone means 1)"},
+      {{"--treemapimagegray=true"}, "--treemapimagegray=true: give 1 or 0"},
+      // Filters point at the character as typed: before the apostrophes became quotes
+      // and the blanks around bars went, counting characters rather than bytes.
+      {{"--filterexclude='a b' | >1X"}, "--filterexclude: \">1X\" is not a size, date or time at character 9"},
+      {{"--filter=Größe >1X"}, "--filter: \">1X\" is not a size, date or time at character 7"},
+      {{"--filter='My Documents"}, "--filter: a quote is not closed at character 1"},
+      {{"--filter=*.txt|/[/"}, "--filter: not a regular expression: missing terminating ] for character class "
+                               "at character 7"},
+      {{"/d", "-setlanguage", "de"}, "-setlanguage is a command of its own and comes first: quorvel -setlanguage CODE"},
+      {{"-uninstall=1"}, "-uninstall is a command of its own and comes first"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.empty() ? std::string() : c.args[0]);
+    const std::string problem = CommandLineProblem(Line(c.args));
+    if (c.problem.empty())
+      EXPECT_EQ(problem, "");
+    else
+      EXPECT_TRUE(problem.starts_with(c.problem)) << problem;
+  }
+}
+
+TEST(OptionTable, OneRowPerOptionForSettingsHelpAndOutputs) {
+  std::set<std::string> names;
+  for (const TOptionSpec& o : CommandOptions()) EXPECT_TRUE(names.insert(AsciiLowered(o.Name)).second) << o.Name;
+
+  // Every output of a headless run is a FILE option filling the setting it writes from.
+  for (const THeadlessOutput& out : HeadlessOutputs()) {
+    const TOptionSpec* o = FindCommandOption(out.Option);
+    ASSERT_NE(o, nullptr) << out.Option;
+    EXPECT_EQ(o->Kind, TOptionKind::Path);
+    EXPECT_EQ(std::get<std::string TStartupSettings::*>(o->Field), out.File);
+  }
+
+  // With nothing given every setting is the struct's default, which --help names.
+  const TStartupSettings none = ReadStartupSettings(Line({}));
+  const TStartupSettings fresh;
+  for (const TOptionSpec& o : CommandOptions()) {
+    SCOPED_TRACE(std::string(o.Name));
+    if (const auto* flag = std::get_if<bool TStartupSettings::*>(&o.Field)) {
+      EXPECT_EQ(none.*(*flag), fresh.*(*flag));
+      EXPECT_EQ(DefaultText(o), none.*(*flag) ? "on" : "off");
+    } else if (const auto* number = std::get_if<int TStartupSettings::*>(&o.Field)) {
+      EXPECT_EQ(none.*(*number), fresh.*(*number));
+      EXPECT_EQ(DefaultText(o), std::to_string(none.*(*number)));
+    } else if (const auto* text = std::get_if<std::string TStartupSettings::*>(&o.Field)) {
+      EXPECT_EQ(none.*(*text), "");
+    } else {
+      EXPECT_EQ(o.Field.index() == 0, o.Kind == TOptionKind::Command);
+    }
+  }
+
+  // The help lists every option within 80 columns, and the README shows that help.
+  const std::string help = CommandLineHelp();
+  for (const TOptionSpec& o : CommandOptions())
+    EXPECT_NE(help.find("  --" + std::string(o.Name)), std::string::npos) << o.Name;
+  std::istringstream lines(help);
+  for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 79u) << line;
+  std::ifstream readme(std::string(QV_SOURCE_DIR) + "/README.md");
+  const std::string readmeText(std::istreambuf_iterator<char>(readme), {});
+  EXPECT_NE(readmeText.find(help), std::string::npos) << "README.md does not show the output of --help";
+}
+
+TEST(OptionTable, PathValuesStartingWithTildeAreInTheHomeFolder) {
+  const char* saved = getenv("HOME");
+  const std::string keep = saved ? saved : "";
+  setenv("HOME", "/home/tester", 1);
+  const std::pair<std::string, std::string> cases[] = {
+      {"~/x.csv", "/home/tester/x.csv"}, {"~", "/home/tester"}, {"~other/x", "~other/x"},
+      {"a/~/x", "a/~/x"},                {"", ""},
+  };
+  for (const auto& [given, expected] : cases) EXPECT_EQ(ExpandHomeFolder(given), expected) << given;
+  const TCommandLine cl = Line({"--export=~/out/%d.csv", "--treemapimagefile=~/m.png", "--configfolder=~/cfg",
+                                "--filter=~/x", "/data"});
+  const TStartupSettings s = ReadStartupSettings(cl);
+  EXPECT_EQ(s.Export, "/home/tester/out/%d.csv");
+  EXPECT_EQ(s.TreemapImageFile, "/home/tester/m.png");
+  EXPECT_EQ(s.ConfigFolder, "/home/tester/cfg");
+  EXPECT_EQ(PathOption(cl, "configfolder"), "/home/tester/cfg");
+  EXPECT_EQ(s.Filter, u"~/x");  // a filter is no path
+  if (saved) setenv("HOME", keep.c_str(), 1); else unsetenv("HOME");
+}
+
+TEST(ScanProgressLine, QuietForASecondThenAtMostFourTimesASecondAndErased) {
+  using namespace std::chrono_literals;
+  std::chrono::steady_clock::time_point now{};
+  std::string written;
+  TScanProgressLine line([&](std::string_view s) { written += s; }, [&] { return now; });
+  // What a terminal shows of what was written: "\r" goes back to the line's start.
+  auto visible = [&] {
+    std::string screen;
+    size_t at = 0;
+    for (char c : written) {
+      if (c == '\r') { at = 0; continue; }
+      if (at < screen.size()) screen[at] = c; else screen += c;
+      ++at;
+    }
+    return screen.substr(0, screen.find_last_not_of(' ') + 1);
+  };
+  const TScanWaitHooks hooks = line.Hooks();
+  hooks.Progress({0, 10, 2});
+  hooks.Idle();
+  now += 900ms;
+  hooks.Idle();
+  EXPECT_EQ(written, "");  // a quick scan shows nothing
+  now += 200ms;
+  hooks.Idle();
+  EXPECT_EQ(visible(), "quorvel: scanning: 10 files, 2 folders");
+  hooks.Progress({50, 400, 30});
+  now += 100ms;
+  hooks.Idle();
+  EXPECT_EQ(visible(), "quorvel: scanning: 10 files, 2 folders");  // too soon after the last
+  now += 200ms;
+  hooks.Idle();
+  EXPECT_EQ(visible(), "quorvel: scanning: 50%, 400 files, 30 folders");
+  hooks.Progress({50, 7, 1});
+  now += 300ms;
+  hooks.Idle();
+  EXPECT_EQ(visible(), "quorvel: scanning: 50%, 7 files, 1 folders");  // nothing of the longer line left
+  line.Erase();
+  EXPECT_EQ(visible(), "");
+  EXPECT_EQ(written.back(), '\r');
+}
+
+TEST(ScanProgressLine, NothingToEraseAfterAQuickScan) {
+  std::string written;
+  TScanProgressLine line([&](std::string_view s) { written += s; });
+  line.Hooks().Progress({100, 5, 1});
+  line.Tick();
+  line.Erase();
+  EXPECT_EQ(written, "");
+}
+
+// The program as a person runs it.
+TEST(CommandLineProgram, StatusFirstLineAndFilesWritten) {
+  struct Case {
+    std::vector<std::string> args;  // "@" stands for the run's folder
+    int status;
+    std::string firstLine;  // the start of standard error's first line; empty: nothing there
+    std::set<std::string> written;  // the files the run left, below its folder
+    std::string environment = {};
+  };
+  const Case cases[] = {
+      {{"--expotr=@/x.csv", "@/data"}, 2, "quorvel: unknown option --expotr; did you mean --export?", {}},
+      // Without the check this wrote a file called "1" and scanned x.csv.
+      {{"--export", "x.csv", "@/data"}, 2, "quorvel: --export needs a value: write --export=FILE (--export=x.csv)", {}},
+      {{"--treemapimagefile=@/m.png", "--treemapimagewidth=wide", "@/data"},
+       2, "quorvel: --treemapimagewidth=wide: not a whole number", {}},
+      // Without the check this wrote an export with no rows at all.
+      {{"--export=@/x.csv", "--filter=*.txt >10MiB", "@/data"},
+       2, "quorvel: --filter: \">10MiB\" is not a size, date or time at character 7", {}},
+      {{"--export=@/x.csv"}, 2, "quorvel: no target given", {}},
+      {{"@/data"}, 2, "quorvel: nothing to write", {}},
+      {{"--dumpmftfile=@/d.mft", "@/data", "@/more"}, 2, "quorvel: --dumpmftfile saves one drive's", {}},
+      {{"--export=@/x.csv", "--filter='a b' | *.txt", "@/data"}, 0, "", {"x.csv"}},
+      {{"--export=@/x.csv", "@/data", "@/more"}, 0, "", {"x.csv", "x_1.csv"}},
+      {{"--export=~/x.csv", "@/data"}, 0, "", {"home/x.csv"}, "HOME=@/home"},
+      // Qt's own warning about the runtime folder stays off standard error.
+      {{"--treemapimagefile=@/m.png", "--treemapimagewidth=64", "--treemapimageheight=48", "@/data"},
+       0, "", {"m.png"}, "env -u XDG_RUNTIME_DIR"},
+  };
+  for (const Case& c : cases) {
+    TTempFolder tmp;
+    tmp.Dir("data");
+    tmp.File("data/a.txt", 100);
+    tmp.Dir("more");
+    tmp.File("more/b.bin", 300);
+    tmp.Dir("home");
+    auto place = [&](std::string s) {
+      for (size_t at; (at = s.find('@')) != std::string::npos;) s.replace(at, 1, tmp.Path());
+      return s;
+    };
+    std::vector<std::string> args;
+    for (const std::string& a : c.args) args.push_back(place(a));
+    SCOPED_TRACE(args[0]);
+    const TProgramRun r = RunQuorvel(tmp, args, place(c.environment));
+    EXPECT_EQ(r.Status, c.status);
+    if (c.firstLine.empty())
+      EXPECT_EQ(r.Stderr, "");
+    else
+      EXPECT_TRUE(r.FirstErrorLine().starts_with(c.firstLine)) << r.Stderr;
+    std::set<std::string> written;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(tmp.Path())) {
+      const std::string rel = std::filesystem::relative(e.path(), tmp.Path());
+      if (e.is_regular_file() && !rel.starts_with("data/") && !rel.starts_with("more/") &&
+          !rel.starts_with("config/") && rel != "stderr.txt")
+        written.insert(rel);
+    }
+    EXPECT_EQ(written, c.written);
+  }
+}
+
+TEST(CommandLineProgram, HelpAndVersionOnStandardOutput) {
+  TTempFolder tmp;
+  const TProgramRun help = RunQuorvel(tmp, {"--export=x.csv", "--help", "--bogus"});
+  EXPECT_EQ(help.Status, 0);
+  EXPECT_EQ(help.Stdout, CommandLineHelp());
+  EXPECT_EQ(help.Stderr, "");
+  const TProgramRun version = RunQuorvel(tmp, {"-VERSION"});
+  EXPECT_EQ(version.Status, 0);
+  EXPECT_TRUE(version.Stdout.starts_with("quorvel ")) << version.Stdout;
+  EXPECT_FALSE(std::filesystem::exists(tmp / "x.csv"));
+}
+
+TEST(CommandLineProgram, SeveralTargetsAreSeveralSources) {
+  TTempFolder tmp;
+  tmp.Dir("data");
+  tmp.File("data/a.txt", 100);
+  tmp.Dir("more");
+  tmp.File("more/b.bin", 300);
+  const TProgramRun r = RunQuorvel(tmp, {"--export=" + tmp / "x.csv", "--exportfiletypes=" + tmp / "types.csv",
+                                         tmp / "data", tmp / "more"});
+  ASSERT_EQ(r.Status, 0) << r.Stderr;
+  auto read = [](const std::string& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  // One export per source, each rooted at its own target; one table of both.
+  const std::string first = read(tmp / "x.csv"), second = read(tmp / "x_1.csv"), types = read(tmp / "types.csv");
+  EXPECT_NE(first.find(tmp / "data/a.txt"), std::string::npos);
+  EXPECT_EQ(first.find(tmp / "more"), std::string::npos);
+  EXPECT_NE(second.find(tmp / "more/b.bin"), std::string::npos);
+  EXPECT_NE(types.find("\".txt\""), std::string::npos);
+  EXPECT_NE(types.find("\".bin\""), std::string::npos);
 }

@@ -11,6 +11,7 @@
 #include "app/startup.h"
 #include "base/name_codec.h"
 #include "support/ntfs_images.h"
+#include "support/quorvel_program.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -145,30 +146,6 @@ TEST(Headless, EveryFailureEndsTheRunWithOneLine) {
     EXPECT_FALSE(std::filesystem::exists(tmp / "d.mft"));
   }
 }
-
-// The program itself.
-namespace {
-
-struct TProgramRun {
-  int Status = -1;
-  std::string Stdout, Stderr;
-};
-
-TProgramRun RunQuorvel(const TTempFolder& tmp, const std::vector<std::string>& args) {
-  // The configuration goes last: -uninstall and -setlanguage count only as the first
-  // argument.
-  std::string cmd = ShellQuote(QV_QUORVEL);
-  for (const std::string& a : args) cmd += " " + ShellQuote(a);
-  cmd += " " + ShellQuote("--configfolder=" + tmp / "config");
-  const std::string err = tmp / "stderr.txt";
-  TProgramRun r;
-  r.Stdout = RunCapture(cmd + " 2>" + ShellQuote(err), &r.Status);
-  std::ifstream in(err);
-  r.Stderr.assign(std::istreambuf_iterator<char>(in), {});
-  return r;
-}
-
-}  // namespace
 
 TEST(Headless, DumpOfAnImageEndToEndScansBackToTheSameTotals) {
   const std::string image = Fixture("ntfs", "features.img");

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
+#include <vector>
 
 #include "base/name_codec.h"
 #include "query/filter_highlight.h"
@@ -145,10 +147,60 @@ TEST(ParseFilter, DatesAndTimesRelativeToNow) {
   EXPECT_TRUE(f.empty());
 }
 
+TEST(ParseFilter, ReportsWhereItFallsBackToText) {
+  struct Case {
+    const char16_t* text;
+    size_t offset;       // in the text as given
+    const char* reason;  // a part of it
+  } cases[] = {
+      {u">10MiB", 0, "\">10MiB\" is not a size, date or time"},
+      {u"*.txt >1X", 6, "\">1X\" is not a size, date or time"},
+      {u"*.txt|!<2024-13-01", 6, "\"!<2024-13-01\" is not"},
+      {u">25:00 >1X", 0, "\">25:00\""},  // the first of several
+      {u"=fodlers", 0, "or one of =folders, =files, =dups"},
+      {u"NAMELEN=abc", 0, "is not a size, date, time"},
+      {u"a>big", 0, "is not a size, date or time"},
+      {u"a  |  >1X", 6, "\">1X\""},  // where it was typed, before the bars were compacted
+      {u"/[/", 0, "not a regular expression: missing terminating ]"},
+      {u"x //", 2, "the regular expression is empty"},
+      {u"\"unterminated x", 0, "a quote is not closed"},
+      {u"a \"b\" \"c|d", 6, "a quote is not closed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(NameToBytes(c.text));
+    TFilters_AND f;
+    bool wp = false;
+    std::optional<TFilterProblem> problem;
+    ParseFilter(c.text, f, wp, &problem);
+    ASSERT_TRUE(problem.has_value());
+    EXPECT_EQ(problem->Offset, c.offset);
+    EXPECT_NE(problem->Reason.find(c.reason), std::string::npos) << problem->Reason;
+    // Asking changes nothing about the lenient reading.
+    EXPECT_EQ(Describe(f), Parse(c.text).text);
+    FreeFilters(f);
+  }
+  // What the language can say is no problem, also where it only looks odd.
+  for (const char16_t* text :
+       {u"*.mp4 | *.mkv >1G", u"\"Program Files\" \">1X\"", u"=folders !=Files =dups", u"A>=4K NAMELEN>100",
+        u">=TODAY-7 >NOW-2h <2020/01/01+1 >12:30p", u"a=b s=x sales>2020", u"/\\.(jpg|png)$/ | /a|b/",
+        u"/home/*/cache/* /tmp/(x", u"\\Windows\\", u"", u"|"}) {
+    TFilters_AND f;
+    bool wp = false;
+    std::optional<TFilterProblem> problem{TFilterProblem{7, "left from before"}};
+    ParseFilter(text, f, wp, &problem);
+    EXPECT_FALSE(problem.has_value()) << NameToBytes(text) << ": " << problem->Reason;
+    FreeFilters(f);
+  }
+}
+
 TEST(FilterText, CompactOrBarsAndQuotes) {
   EXPECT_EQ(CompactOrBars(u"a | b |c| d"), u"a|b|c|d");
   EXPECT_EQ(CompactOrBars(u"a  |  b"), u"a|b");
   EXPECT_EQ(CompactOrBars(u"a|b"), u"a|b");
+  // Each unit of the result knows where it was; a bar that stays is the bar typed.
+  std::vector<size_t> origin;
+  EXPECT_EQ(CompactOrBars(u"a  |  b | c|d", &origin), u"a|b|c|d");
+  EXPECT_EQ(origin, (std::vector<size_t>{0, 3, 6, 8, 10, 11, 12}));
   EXPECT_EQ(PosOutsideQuotes(u' ', u"\"a b\" c"), 5u);
   EXPECT_EQ(PosOutsideQuotes(u'|', u"\"a|b\""), std::u16string_view::npos);
   EXPECT_EQ(PosOutsideQuotes(u'|', u"x|y", 2), std::u16string_view::npos);
