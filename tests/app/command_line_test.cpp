@@ -411,7 +411,18 @@ TEST(ScanProgressLine, NothingToEraseAfterAQuickScan) {
   EXPECT_EQ(written, "");
 }
 
-// The program as a person runs it.
+// The program as a person runs it, on two small folders to scan.
+namespace {
+
+void TwoFolders(const TTempFolder& tmp) {
+  tmp.Dir("data");
+  tmp.File("data/a.txt", 100);
+  tmp.Dir("more");
+  tmp.File("more/b.bin", 300);
+}
+
+}  // namespace
+
 TEST(CommandLineProgram, StatusFirstLineAndFilesWritten) {
   struct Case {
     std::vector<std::string> args;  // "@" stands for the run's folder
@@ -441,10 +452,7 @@ TEST(CommandLineProgram, StatusFirstLineAndFilesWritten) {
   };
   for (const Case& c : cases) {
     TTempFolder tmp;
-    tmp.Dir("data");
-    tmp.File("data/a.txt", 100);
-    tmp.Dir("more");
-    tmp.File("more/b.bin", 300);
+    TwoFolders(tmp);
     tmp.Dir("home");
     auto place = [&](std::string s) {
       for (size_t at; (at = s.find('@')) != std::string::npos;) s.replace(at, 1, tmp.Path());
@@ -484,10 +492,7 @@ TEST(CommandLineProgram, HelpAndVersionOnStandardOutput) {
 
 TEST(CommandLineProgram, SeveralTargetsAreSeveralSources) {
   TTempFolder tmp;
-  tmp.Dir("data");
-  tmp.File("data/a.txt", 100);
-  tmp.Dir("more");
-  tmp.File("more/b.bin", 300);
+  TwoFolders(tmp);
   const TProgramRun r = RunQuorvel(tmp, {"--export=" + tmp / "x.csv", "--exportfiletypes=" + tmp / "types.csv",
                                          tmp / "data", tmp / "more"});
   ASSERT_EQ(r.Status, 0) << r.Stderr;
