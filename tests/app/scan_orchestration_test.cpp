@@ -18,6 +18,7 @@
 #include "base/name_codec.h"
 #include "support/ntfs_images.h"
 #include "support/temp_folder.h"
+#include "support/test_requirements.h"
 
 namespace {
 
@@ -303,11 +304,11 @@ TEST(ScanOrchestration, WholeDriveReadSaysSoWhenTheFolderIsNotInTheVolume) {
 }
 
 TEST(ScanOrchestration, WholeDriveReadOfAMountedVolume) {
-  if (::geteuid() != 0 || !ntfs_images::HaveTool("ntfs-3g")) GTEST_SKIP() << "needs root and ntfs-3g";
+  if (::geteuid() != 0 || !ntfs_images::HaveTool("ntfs-3g")) SKIP_OR_FAIL_IN_CI("needs root and ntfs-3g");
   const std::string image = Fixture("ntfs", "features.img");
   ASSERT_FALSE(image.empty());
   TTempFolder mount;
-  if (TTempFolder::Run({"ntfs-3g", "-o", "ro", image, mount.Path()}) != 0) GTEST_SKIP() << "cannot mount here";
+  if (TTempFolder::Run({"ntfs-3g", "-o", "ro", image, mount.Path()}) != 0) SKIP_OR_FAIL_IN_CI("cannot mount here");
   struct Unmount {
     std::string at;
     ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }

@@ -12,6 +12,7 @@
 #include "app/source_list.h"
 #include "base/name_codec.h"
 #include "support/temp_folder.h"
+#include "support/test_requirements.h"
 
 namespace {
 
@@ -168,7 +169,7 @@ TEST(CommandTarget, SelectsTheEntryForWhatTheTargetIs) {
     EXPECT_EQ(ResolveCommandTarget(nothing, list).Kind, TTargetKind::None) << nothing;
 
   // An NTFS image given directly is read as a volume, whatever its name.
-  if (TTempFolder::Run({"sh", "-c", "command -v mkntfs >/dev/null"}) == 0) {
+  if (test_requirements::Available(TTempFolder::Run({"sh", "-c", "command -v mkntfs >/dev/null"}) == 0, "mkntfs")) {
     tmp.File("disk.img", 8 << 20);
     ASSERT_EQ(TTempFolder::Run({"sh", "-c", "mkntfs -F -q '" + (tmp / "disk.img") + "' >/dev/null 2>&1"}), 0);
     const TCommandTarget t = ResolveCommandTarget(tmp / "disk.img", list);
@@ -181,12 +182,12 @@ TEST(CommandTarget, SelectsTheEntryForWhatTheTargetIs) {
 // machine's list as an NTFS drive whose Master File Table can be read.
 TEST(SourceList, MountedNtfsImageIsOfferedForDirectReading) {
   if (getuid() != 0 || TTempFolder::Run({"sh", "-c", "command -v mkntfs && command -v ntfs-3g && test -e /dev/fuse"}) != 0)
-    GTEST_SKIP() << "needs root, mkntfs, ntfs-3g and FUSE";
+    SKIP_OR_FAIL_IN_CI("needs root, mkntfs, ntfs-3g and FUSE");
   TTempFolder tmp;
   tmp.File("vol.img", 8 << 20);
   tmp.Dir("mount point");
   ASSERT_EQ(TTempFolder::Run({"sh", "-c", "mkntfs -F -q '" + (tmp / "vol.img") + "' >/dev/null 2>&1"}), 0);
-  if (TTempFolder::Run({"ntfs-3g", tmp / "vol.img", tmp / "mount point"}) != 0) GTEST_SKIP() << "ntfs-3g cannot mount here";
+  if (TTempFolder::Run({"ntfs-3g", tmp / "vol.img", tmp / "mount point"}) != 0) SKIP_OR_FAIL_IN_CI("ntfs-3g cannot mount here");
   struct Unmount {
     std::string point;
     ~Unmount() { TTempFolder::Run({"umount", point}); }

@@ -12,6 +12,7 @@
 
 #include "platform/ntfs_volume.h"
 #include "support/ntfs_images.h"
+#include "support/test_requirements.h"
 
 using namespace ntfs_images;
 
@@ -74,7 +75,7 @@ bool TreeIsConsistent(const TNTFS_FILES& store) {
 }  // namespace
 
 TEST(MftRead, EveryImageAgreesWithSleuthkitInBlockAndSingleRecordMode) {
-  if (!HaveTool("fls")) GTEST_SKIP() << "sleuthkit's fls is not installed";
+  if (!HaveTool("fls")) SKIP_OR_FAIL_IN_CI("sleuthkit's fls is not installed");
   for (const TImage& img : kImages) {
     SCOPED_TRACE(img.name);
     const std::string path = ImagePath(img);
@@ -259,7 +260,7 @@ TEST(MftRead, ProgressRisesToOneHundredWithTheFinalCounts) {
 
 TEST(MftRead, FoldersDeeperThan256LevelsAreDroppedWithTheirContents) {
   const std::string path = Fixture("ntfs", "deep.img");
-  if (path.empty()) GTEST_SKIP() << "deep.img not built";
+  if (path.empty()) SKIP_OR_FAIL_IN_CI("deep.img not built");
   auto store = Scan(path);
   ASSERT_FALSE(store->WasError) << store->ErrorMEssage;
   // The image holds deep/d0/d1/.../d299/bottom.txt: d<k> is k+2 levels below the root.
@@ -308,13 +309,13 @@ TEST(MftRead, OpeningErrorsNameTheVolumeAndTheReason) {
 
 TEST(MftRead, MountedVolumeIsRootedAtItsMountPointAndItsPathsAreReal) {
   if (::geteuid() != 0 || !HaveTool("ntfs-3g") || !std::filesystem::exists("/dev/fuse"))
-    GTEST_SKIP() << "needs root and FUSE to mount an image";
+    SKIP_OR_FAIL_IN_CI("needs root and FUSE to mount an image");
   const std::string image = Fixture("ntfs", "big-clusters.img");
   const std::string mnt = TempDir() + "/mnt";
   std::filesystem::create_directories(mnt);
   int status = 0;
   RunCapture("ntfs-3g -o ro " + ShellQuote(image) + " " + ShellQuote(mnt) + " 2>&1", &status);
-  if (status != 0) GTEST_SKIP() << "ntfs-3g could not mount the image here";
+  if (status != 0) SKIP_OR_FAIL_IN_CI("ntfs-3g could not mount the image here");
   struct Unmount {
     std::string at;
     ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
@@ -338,11 +339,11 @@ TEST(MftRead, MountedVolumeIsRootedAtItsMountPointAndItsPathsAreReal) {
 }
 
 TEST(MftRead, BlockDeviceIsReadLikeItsImage) {
-  if (::geteuid() != 0 || !HaveTool("losetup")) GTEST_SKIP() << "needs root for a loop device";
+  if (::geteuid() != 0 || !HaveTool("losetup")) SKIP_OR_FAIL_IN_CI("needs root for a loop device");
   const std::string image = Fixture("ntfs", "big-clusters.img");
   int status = 0;
   std::string dev = RunCapture("losetup -r -f --show " + ShellQuote(image) + " 2>/dev/null", &status);
-  if (status != 0 || dev.empty()) GTEST_SKIP() << "no loop device available";
+  if (status != 0 || dev.empty()) SKIP_OR_FAIL_IN_CI("no loop device available");
   dev.erase(dev.find_last_not_of('\n') + 1);
   struct Detach {
     std::string dev;

@@ -20,6 +20,7 @@
 #include "engine/store/ntfs_files.h"
 #include "engine/walk/parallel_walk.h"
 #include "support/temp_folder.h"
+#include "support/test_requirements.h"
 
 namespace {
 
@@ -342,7 +343,7 @@ TEST(SlowScan, UnreadableOrVanishedFoldersStayEmptyAndTheWalkGoesOn) {
   const int probe = open((t / "locked").c_str(), O_RDONLY | O_DIRECTORY);
   if (probe >= 0) {
     close(probe);
-    GTEST_SKIP() << "cannot make a folder unreadable to this process";
+    SKIP_OR_FAIL_IN_CI("cannot make a folder unreadable to this process");
   }
 
   // One processor: the root is listed first, then its folders one by one, so a folder
@@ -394,7 +395,7 @@ TEST(SlowScan, OtherMountsBelowTheRootAreRecordedButNotEntered) {
   t.Dir("tmpfs");
   t.Dir("bind");
   TMount tmpfs("none", t / "tmpfs", "tmpfs", 0);
-  if (!tmpfs.Mounted()) GTEST_SKIP() << "cannot mount here: " << std::strerror(errno);
+  if (!tmpfs.Mounted()) SKIP_OR_FAIL_IN_CI(std::string("cannot mount here: ") + std::strerror(errno));
   t.File("tmpfs/inside", 1000);
   TMount bind(t / "docs", t / "bind", nullptr, MS_BIND);  // same file system, other mount
   ASSERT_TRUE(bind.Mounted());

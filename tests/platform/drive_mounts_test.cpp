@@ -12,6 +12,7 @@
 #include "platform/disk_space.h"
 #include "platform/drive_mounts.h"
 #include "support/temp_folder.h"
+#include "support/test_requirements.h"
 
 namespace {
 
@@ -116,7 +117,7 @@ TEST(DriveMounts, NtfsDevicesAndLabels) {
   EXPECT_FALSE(IsReadableNtfsDevice(tmp / "plain.img"));
   EXPECT_FALSE(IsReadableNtfsDevice(tmp / "missing.img"));
   EXPECT_FALSE(IsReadableNtfsDevice("relative.img"));
-  if (TTempFolder::Run({"sh", "-c", "command -v mkntfs >/dev/null"}) == 0) {
+  if (test_requirements::Available(TTempFolder::Run({"sh", "-c", "command -v mkntfs >/dev/null"}) == 0, "mkntfs")) {
     tmp.File("ntfs.img", 8 << 20);
     ASSERT_EQ(TTempFolder::Run({"sh", "-c", "mkntfs -F -q -L Data '" + (tmp / "ntfs.img") + "' >/dev/null 2>&1"}), 0);
     EXPECT_TRUE(IsReadableNtfsDevice(tmp / "ntfs.img"));

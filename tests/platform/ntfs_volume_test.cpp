@@ -14,6 +14,7 @@
 #include "platform/ntfs_layout.h"
 #include "platform/ntfs_volume.h"
 #include "support/ntfs_images.h"
+#include "support/test_requirements.h"
 
 using namespace ntfs_images;
 
@@ -138,7 +139,7 @@ TEST(FileRecord, FixupsRestoreStrideEndsAndRefuseTornRecords) {
 }
 
 TEST(NtfsVolume, VolumeDataAgreesWithNtfsInfo) {
-  if (!HaveTool("ntfsinfo")) GTEST_SKIP() << "ntfs-3g's ntfsinfo is not installed";
+  if (!HaveTool("ntfsinfo")) SKIP_OR_FAIL_IN_CI("ntfs-3g's ntfsinfo is not installed");
   for (const char* name : {"mft-fragmented.img", "big-clusters.img"}) {
     SCOPED_TRACE(name);
     const std::string image = Fixture("ntfs", name);

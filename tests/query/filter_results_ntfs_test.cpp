@@ -5,6 +5,7 @@
 
 #include "query/filter_results.h"
 #include "support/ntfs_images.h"
+#include "support/test_requirements.h"
 
 using namespace ntfs_images;
 
@@ -13,9 +14,9 @@ namespace {
 class FilterResultsOnNtfs : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!HaveTool("fls")) GTEST_SKIP() << "sleuthkit's fls is not installed";
+    if (!HaveTool("fls")) SKIP_OR_FAIL_IN_CI("sleuthkit's fls is not installed");
     const std::string image = Fixture("ntfs", "features.img");
-    if (image.empty()) GTEST_SKIP() << "fixture features.img missing";
+    if (image.empty()) SKIP_OR_FAIL_IN_CI("fixture features.img missing");
     fls = FlsListing(image);
     flsText = FlsText(image);
     store = std::make_unique<TNTFS_FILES>(VolumeSource, NameFromBytes(image));
