@@ -117,7 +117,10 @@ void TCsvExport::WriteRow(TNodeId n) {
   row.Root = FStoreInfo->Root;
   row.Delimiter = FDelimiter;
   // Capacity figures belong on the row of a source's root.
-  if (!r->ParentMFTRec && !d.IsFileNode) row.Capacity = FStoreInfo->Capacity;
+  if (!r->ParentMFTRec && !d.IsFileNode) {
+    row.SourceRoot = true;
+    row.Capacity = FStoreInfo->Capacity;
+  }
   FLine.clear();
   FFormatter->AppendRow(FLine, row);
   FFile->Write(FLine);

@@ -180,8 +180,8 @@ void TCsvRowFormat::AppendRow(std::string& line, const TCsvRowSource& row) {
     line += s;
     AppendFixed(line, percent, FOptions.TreeDecimals);
   }
-  if (FOptions.ExportDriveCapacity && row.Capacity) {
-    const TDiskSizeInfo& c = *row.Capacity;
+  if (FOptions.ExportDriveCapacity && row.SourceRoot) {
+    const TDiskSizeInfo c = row.Capacity ? *row.Capacity : TDiskSizeInfo{};
     number(c.totalspace);
     number(c.freespace);
     number(c.totalspace >= c.freespace ? c.totalspace - c.freespace : 0);

@@ -12,7 +12,8 @@
 // - Times are yyyy/mm/dd HH:nn:ss with the locale's date and time separators, local
 //   time by the zone rules of each date unless UTC times are asked for.
 // - Optional column groups follow in a fixed order; the four capacity fields appear only
-//   on the root row of a source whose disk figures are known (other rows are shorter).
+//   on the root row of a source (other rows are shorter), 0 where the figures are not
+//   known, so that the root row always has as many fields as the header.
 #pragma once
 
 #include <cstdint>
@@ -48,7 +49,8 @@ struct TCsvRowSource {
   std::string_view Path;  // the full path as UTF-8 bytes, without the row's suffix
   std::string_view Root;  // the path of the source's root (split names of Linux paths)
   char Delimiter = '/';   // the store's path delimiter
-  const TDiskSizeInfo* Capacity = nullptr;  // the source's figures, on its root row only
+  bool SourceRoot = false;                  // the row of a source's root: capacity fields
+  const TDiskSizeInfo* Capacity = nullptr;  // the source's figures; nil when not known
 };
 
 class TCsvRowFormat {

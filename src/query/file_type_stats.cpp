@@ -5,6 +5,7 @@
 
 #include "base/ascii_case.h"
 #include "base/name_codec.h"
+#include "base/saturating.h"
 #include "query/filter_match.h"
 #include "query/filter_parse.h"
 
@@ -67,8 +68,8 @@ void TFileTypeStats::BuildFileTypeStats(const TNTFS_FILES_ARRAY& m,
         ExtSizes.push_back({std::move(ext), {}});
       }
       TExtSizeEntry& e = ExtSizes[it->second].Entry;
-      e.TotalSize += r->FileSize;
-      if (!r->DoNotCountFlag) e.TotalAlloc += r->AllocSize;
+      e.TotalSize = SaturatingAdd(e.TotalSize, r->FileSize);
+      if (!r->DoNotCountFlag) e.TotalAlloc = SaturatingAdd(e.TotalAlloc, r->AllocSize);
       ++e.FileCount;
     }
   }
@@ -83,8 +84,8 @@ void TFileTypeStats::BuildFileTypeStats(const TNTFS_FILES_ARRAY& m,
   for (const auto& store : m) {
     if (!store) continue;
     if (const TMFT_RECORD* root = RootOf(*store)) {
-      sumSize += root->SubFoldersTotSize;
-      sumAlloc += root->SubFoldersTotSizeAlloc;
+      sumSize = SaturatingAdd(sumSize, root->SubFoldersTotSize);
+      sumAlloc = SaturatingAdd(sumAlloc, root->SubFoldersTotSizeAlloc);
     }
   }
   Rows.reserve(ExtSizes.size());

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/fold_table.h"
+#include "base/saturating.h"
 
 namespace {
 
@@ -51,11 +52,6 @@ bool CompareSigned(T left, int32_t op, T right) {
     case SO_LE: return left <= right;
     default: return false;
   }
-}
-
-uint64_t SaturatingMul(uint64_t a, uint64_t b) {
-  uint64_t r;
-  return __builtin_mul_overflow(a, b, &r) ? UINT64_MAX : r;
 }
 
 // The filter's own local-time conversion keeps the value when it cannot convert.

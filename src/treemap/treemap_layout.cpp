@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
+
+#include "base/saturating.h"
 
 namespace {
 
@@ -20,11 +21,6 @@ float Breadth(uint64_t rowSum, uint64_t total, float extent) {
 
 float Scale(float extent, uint64_t rowSum) {
   return rowSum == 0 ? 0.0f : extent / static_cast<float>(rowSum);
-}
-
-uint64_t SaturatingAdd(uint64_t a, uint64_t b) {
-  return a > std::numeric_limits<uint64_t>::max() - b ? std::numeric_limits<uint64_t>::max()
-                                                      : a + b;
 }
 
 int ClampToInt(double v) {
@@ -46,7 +42,7 @@ void LayoutChildren(int depth, TctRectangle rect, std::span<const TLayoutItem> l
       return;
     }
     uint64_t total = 0;
-    for (size_t i = start; i < count; ++i) total += list[i].Measure;
+    for (size_t i = start; i < count; ++i) total = SaturatingAdd(total, list[i].Measure);
 
     float& left = rect[0];
     float& top = rect[1];
@@ -62,7 +58,8 @@ void LayoutChildren(int depth, TctRectangle rect, std::span<const TLayoutItem> l
     size_t end = start;  // one past the row's last entry
     float previousWorst = 0;
     for (size_t k = start; k < count; ++k) {
-      rowSum += list[k].Measure;
+      const uint64_t rowSumBefore = rowSum;
+      rowSum = SaturatingAdd(rowSum, list[k].Measure);
       const float breadth = Breadth(rowSum, total, across);
       const float scale = Scale(along, rowSum);
       float worst = 1;
@@ -76,7 +73,7 @@ void LayoutChildren(int depth, TctRectangle rect, std::span<const TLayoutItem> l
       }
       if (k == start) previousWorst = worst;
       if (worst > previousWorst) {
-        rowSum -= list[k].Measure;
+        rowSum = rowSumBefore;
         break;
       }
       previousWorst = worst;

@@ -202,6 +202,9 @@ TEST(Headless, ProgramExitStatusAndOneLineReasons) {
   ASSERT_FALSE(image.empty());
   TTempFolder tmp;
   tmp.File("file.txt", 10);
+  std::ofstream(tmp / "damaged.csv") << "name,size,alloc,modified,attributes,files,folders\n"
+                                        "\"/r/\",0,0,2024/01/01 00:00:00,16,1,0\n"
+                                        "\"/r/a\",-1,0,2024/01/01 00:00:00,32,0,0\n";
   struct Case {
     std::vector<std::string> args;
     int status;
@@ -209,6 +212,9 @@ TEST(Headless, ProgramExitStatusAndOneLineReasons) {
   };
   const Case cases[] = {
       {{"--dumpmftfile=" + tmp / "d.mft", tmp / "missing"}, 1, "no such file or folder"},
+      // A damaged CSV file fails the scan with the line and what is wrong on it.
+      {{"--export=" + tmp / "out.csv", tmp / "damaged.csv"}, 1,
+       "Failed to import CSV file (line 3: size is not a number)"},
       // The output cannot be written: its folder would have to be below a file.
       {{"--dumpmftfile=" + tmp / "file.txt/d.mft", image}, 1, "--dumpmftfile: "},
       {{"--dumpmftfile=" + tmp / "d.mft", tmp.Path()}, 1, "is not an NTFS drive, image or device"},
@@ -224,6 +230,7 @@ TEST(Headless, ProgramExitStatusAndOneLineReasons) {
     EXPECT_EQ(std::count(r.Stderr.begin(), r.Stderr.end(), '\n'), 1) << r.Stderr;
   }
   EXPECT_FALSE(std::filesystem::exists(tmp / "d.mft"));
+  EXPECT_FALSE(std::filesystem::exists(tmp / "out.csv"));
   // -setlanguage stores the language and ends without scanning anything.
   const TProgramRun lang = RunQuorvel(tmp, {"-setlanguage", "zh_CN"});
   EXPECT_EQ(lang.Status, 0) << lang.Stderr;

@@ -188,7 +188,7 @@ TEST(CsvImport, QuotedNamesWithQuotesSeparatorsAndLineBreaks) {
   auto store = Scan(f.Path());
   // The bad date sits on physical line 8: the line breaks inside names count.
   EXPECT_TRUE(store->WasError);
-  EXPECT_EQ(store->ErrorMEssage, "Failed to import CSV file (line 8)");
+  EXPECT_EQ(store->ErrorMEssage, "Failed to import CSV file (line 8: the modified time is not a valid date)");
   auto paths = ByPath(*store);
   EXPECT_TRUE(paths.count(u"/d/say \"hi\", ok.txt"));
   EXPECT_TRUE(paths.count(u"/d/two\nlines"));
@@ -209,7 +209,7 @@ TEST(CsvImport, TsvReadsTabsAndItsCapacityHeader) {
   EXPECT_FALSE(store->CSVDinfo.hastotalandfreespace);  // the reserved field is empty
 }
 
-TEST(CsvImport, FailuresNameTheLine) {
+TEST(CsvImport, InvalidDatesNameTheLine) {
   struct Case {
     const char* modified;
     bool ok;
@@ -224,15 +224,98 @@ TEST(CsvImport, FailuresNameTheLine) {
                              "\"/r/f\",1,1," + c.modified + ",32,0,0\n";
     auto store = ScanText("dates.csv", text);
     EXPECT_EQ(store->WasError, !c.ok);
-    EXPECT_EQ(store->ErrorMEssage, c.ok ? "" : "Failed to import CSV file (line 4)");
+    EXPECT_EQ(store->ErrorMEssage,
+              c.ok ? "" : "Failed to import CSV file (line 4: the modified time is not a valid date)");
   }
-  // Nothing that makes a folder.
-  auto empty = ScanText("empty.csv", kHeader);
-  EXPECT_TRUE(empty->WasError);
-  EXPECT_EQ(empty->ErrorMEssage, "Failed to import CSV file (line 0)");
   auto missing = Scan(u"/nonexistent/quorvel/none.csv");
   EXPECT_TRUE(missing->WasError);
   EXPECT_NE(missing->ErrorMEssage.find("/nonexistent/quorvel/none.csv"), std::string::npos);
+}
+
+namespace {
+
+std::string Repeat(const std::string& s, size_t n) {
+  std::string out;
+  for (size_t i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+// "/…/…" of exactly `units` UTF-16 units (at least 3), `unit` being one unit's UTF-8.
+std::string PathOfUnits(size_t units, const std::string& unit) {
+  const size_t chunks = (units - 2) / 201;
+  std::string p = "/" + Repeat(unit, units - 1 - 201 * chunks);
+  for (size_t i = 0; i < chunks; ++i) p += "/" + Repeat(unit, 200);
+  return p;
+}
+
+}  // namespace
+
+// A damaged file fails the import with the line and what is wrong with it, instead of
+// losing rows or reading wrong figures; "line 0" says what the file as a whole lacks.
+TEST(CsvImport, DamagedInputsFailWithLineAndReason) {
+  const std::string head = std::string(kHeader) + "\"/r/\",0,0,2024/01/01 00:00:00,16,0,0\n";
+  auto row = [&](const std::string& path, const std::string& size = "1,0") {
+    const size_t comma = size.find(',');
+    return "\"" + path + "\"," + size.substr(0, comma) + "," + size.substr(comma + 1) +
+           ",2024/01/01 00:00:00," + (path.back() == '/' ? "16" : "32") + ",0,0\n";
+  };
+  struct Case {
+    std::string name, text, message;  // message "" : the import succeeds
+  } cases[] = {
+      {"unclosed quote", head + "\"/r/a,1,0,2024/01/01 00:00:00,32,0,0\n" + row("/r/b"),
+       "line 3: a quote is not closed (or one inside a field is not doubled)"},
+      {"unclosed quote at the end", head + row("/r/b") + "\"/r/a,1,0,2024/01/01 00:00:00,32,0,0\n",
+       "line 4: a quote is not closed"},
+      {"quote not doubled", head + "\"/r/say \"hi\"\",1,0,2024/01/01 00:00:00,32,0,0\n",
+       "line 3: a quote is not closed (or one inside a field is not doubled)"},
+      {"negative size", head + row("/r/a", "-1,0"), "line 3: size is not a number"},
+      {"size with exponent", head + row("/r/a", "1e3,0"), "line 3: size is not a number"},
+      {"size beyond 64 bits", head + row("/r/a", "18446744073709551616,0"), "line 3: size is too large"},
+      {"size beyond 63 bits", head + row("/r/a", "9223372036854775808,0"), "line 3: size is too large"},
+      {"largest size", head + row("/r/a", "9223372036854775807,09223372036854775807"), ""},
+      {"allocated size", head + row("/r/a", "1,04k"), "line 3: allocated size is not a number"},
+      {"attributes", head + "\"/r/a\",1,0,2024/01/01 00:00:00,4294967296,0,0\n",
+       "line 3: attribute value is too large"},
+      {"folder count", head + "\"/r/d/\",1,0,2024/01/01 00:00:00,16,2,-3\n", "line 3: folder count is not a number"},
+      {"file count", head + "\"/r/d/\",1,0,2024/01/01 00:00:00,16,2147483648,0\n",
+       "line 3: file count is too large"},
+      {"missing numbers read as 0", head + "\"/r/a\",,,2024/01/01 00:00:00,,,\n", ""},
+      {"file twice", head + row("/r/a") + row("/r/b") + row("/r/a"), "line 5: the path is listed twice"},
+      {"folder twice", head + row("/r/d/") + row("/r/d/x") + row("/r/d/"), "line 5: the path is listed twice"},
+      {"root twice", head + row("/r/"), "line 3: the path is listed twice"},
+      {"file and folder", head + row("/r/a") + row("/r/a/"),
+       "line 4: the path is listed as a file and as a folder"},
+      {"folder then file", head + row("/r/d/x") + row("/r/d"),
+       "line 4: the path is listed as a file and as a folder"},
+      {"file as a folder", head + row("/r/a") + row("/r/a/b"), "line 4: a folder of the path is listed as a file"},
+      {"too many fields", head + "\"/r/a\",1,0,2024/01/01 00:00:00,32,0,0" + std::string(60, ',') + "\n",
+       "line 3: the row has more than 64 fields"},
+      {"capacity label and commas", "DRIVECAPACITY" + std::string(100000, ',') + "\n" + head,
+       "line 1: the row has more than 64 fields"},
+      {"row over 4 MiB", head + "\"/r/a\",1," + std::string(5 << 20, '0') + "\n",
+       "line 3: the row is longer than 4 MiB"},
+      {"longest path, in two-byte characters", head + row(PathOfUnits(32767, "\xC3\xA9") + "/"), ""},
+      {"path too long", head + row(PathOfUnits(32768, "p")), "line 3: the path is longer than 32767 characters"},
+      {"bad last access time",
+       "name,size,alloc,modified,attributes,files,folders,LASTACCESSDATE,CREATEDDATE\n"
+       "\"/r/\",0,0,2024/01/01 00:00:00,16,0,0,2024/01/01 00:00:00,2024/01/01 00:00:00\n"
+       "\"/r/a\",0,0,2024/01/01 00:00:00,32,0,0,2024/02/30 00:00:00,2024/01/01 00:00:00\n",
+       "line 3: the last access time is not a valid date"},
+      {"empty", "", "line 0: the file is empty"},
+      {"blank lines", "\xEF\xBB\xBF\r\n\r\n", "line 0: the file is empty"},
+      {"header only", kHeader, "line 0: no rows below the header"},
+      {"text", "some notes\nnothing, more\n", "line 0: not a CSV export: no header line and no rows"},
+      {"files without folder", std::string(kHeader) + row("a.txt"),
+       "line 0: no folder: every row is a file outside any folder"},
+      {"rejected paths", std::string(kHeader) + row("..\\a.txt") + row("..\\b\\"),
+       "line 0: no row could be used: every path was rejected"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto store = ScanText("damaged.csv", c.text);
+    EXPECT_EQ(store->WasError, !c.message.empty());
+    EXPECT_EQ(store->ErrorMEssage, c.message.empty() ? "" : "Failed to import CSV file (" + c.message + ")");
+  }
 }
 
 // Rows that could make a record mean another file than it says are dropped; the rest
@@ -246,10 +329,8 @@ TEST(CsvImport, UnsafeOrBrokenRowsAreDropped) {
                            "\"/r/..\",1,0,2024/01/01 00:00:00,32,0,0\n"
                            "\"/r/nul" + std::string(1, '\0') + "x\",1,0,2024/01/01 00:00:00,32,0,0\n" +
                            "\"/r/" + std::string(256, 'n') + "\",1,0,2024/01/01 00:00:00,32,0,0\n" +
-                           "\"/r/after\"quote,1,0,2024/01/01 00:00:00,32,0,0\n"
                            "/r/unquoted,1,0,2024/01/01 00:00:00,32,0,0\n"
-                           "\"/r/kept\",1,0,2024/01/01 00:00:00,32,0,0\n"
-                           "\"/r/unclosed,1,0,2024/01/01 00:00:00,32,0,0\n";
+                           "\"/r/kept\",1,0,2024/01/01 00:00:00,32,0,0\n";
   auto store = ScanText("unsafe.csv", text);
   ASSERT_FALSE(store->WasError) << store->ErrorMEssage;
   std::vector<std::string> names;
@@ -296,19 +377,37 @@ TEST(CsvFormat, DotSuffixGivesEveryNameBack) {
   EXPECT_FALSE(IsCSVFileName(u"csv"));
 }
 
+namespace {
+
+std::string FaultName(TCsvRowFault f) {
+  switch (f) {
+    case TCsvRowFault::None: return "";
+    case TCsvRowFault::TextAfterQuote: return "!after";
+    case TCsvRowFault::UnclosedQuote: return "!open";
+    case TCsvRowFault::TooLong: return "!long";
+    case TCsvRowFault::TooManyFields: return "!fields";
+  }
+  return "?";
+}
+
+}  // namespace
+
 TEST(CsvRows, SplitsFieldsAndCountsLines) {
   struct Case {
     std::string text;
-    std::vector<std::vector<std::string>> rows;  // "!" marks a malformed row
+    std::vector<std::vector<std::string>> rows;  // "!..." names the fault of a row
     std::vector<int64_t> lines;
   } cases[] = {
       {"a,b\r\nc\n", {{"a", "b"}, {"c"}}, {1, 2}},
       {"\xEF\xBB\xBF\"q\",1", {{"q", "1"}}, {1}},
       {"\"a,\"\"b\"\"\",\"\"\n,\n", {{"a,\"b\"", ""}, {"", ""}}, {1, 2}},
       {"\"x\ny\"\r\n\"z\"", {{"x\ny"}, {"z"}}, {1, 3}},
-      {"\"x\"y,1\nnext\n", {{"!"}, {"next"}}, {1, 2}},
-      {"\"open,1\nnext\n", {{"!"}}, {1}},
-      {"\"a\"\r\"b\"\nc", {{"!"}, {"c"}}, {1, 2}},
+      {"\"x\"y,1\nnext\n", {{"!after"}, {"next"}}, {1, 2}},
+      {"\"open,1\nnext\n", {{"!open"}}, {1}},
+      {"\"a\"\r\"b\"\nc", {{"!after"}, {"c"}}, {1, 2}},
+      // At most 64 fields: the 65th ends the row, and the next line is read as usual.
+      {std::string(63, ',') + "\n" + std::string(64, ',') + "\nx\n",
+       {std::vector<std::string>(64, ""), {"!fields"}, {"x"}}, {1, 2, 3}},
       {"\n\n", {{""}, {""}}, {1, 2}},
       {"a\rb\n", {{"a\rb"}}, {1}},
   };
@@ -328,7 +427,7 @@ TEST(CsvRows, SplitsFieldsAndCountsLines) {
       std::vector<int64_t> lines;
       for (TCsvRow row; reader.Next(row);) {
         rows.emplace_back();
-        if (row.Malformed) rows.back().push_back("!");
+        if (row.Fault != TCsvRowFault::None) rows.back().push_back(FaultName(row.Fault));
         for (auto f : row.Fields) rows.back().emplace_back(f);
         lines.push_back(row.Line);
       }
@@ -346,11 +445,38 @@ TEST(CsvRows, RunawayRowsStopAtTheLimit) {
   TCsvRowReader reader(text, ',');
   TCsvRow row;
   ASSERT_TRUE(reader.Next(row));
-  EXPECT_TRUE(row.Malformed);
+  EXPECT_EQ(row.Fault, TCsvRowFault::TooLong);
   ASSERT_TRUE(reader.Next(row));
   EXPECT_EQ(row.Fields, std::vector<std::string_view>{"still a row"});
   EXPECT_EQ(row.Line, 2);
   ASSERT_TRUE(reader.Next(row));
   EXPECT_EQ(row.Fields, std::vector<std::string_view>{"ok"});
   EXPECT_FALSE(reader.Next(row));
+}
+
+// A line of nothing but separators must cost no more than a line of text: the fields a
+// row may have are capped, and the reader's memory stays within its buffer and limits.
+TEST(CsvRows, SeparatorFloodsStayWithinTheLimits) {
+  for (const std::string& first : {std::string(), std::string("DRIVECAPACITY"), std::string("\"/a/\"")}) {
+    SCOPED_TRACE(first);
+    const std::string text = first + std::string(4'000'000, ',') + "\n\"ok\"\n";
+    size_t pos = 0;
+    TCsvRowReader reader(
+        [&](char* buf, size_t n) {
+          n = std::min(n, text.size() - pos);
+          std::copy_n(text.data() + pos, n, buf);
+          pos += n;
+          return n;
+        },
+        ',');
+    TCsvRow row;
+    ASSERT_TRUE(reader.Next(row));
+    EXPECT_EQ(row.Fault, TCsvRowFault::TooManyFields);
+    EXPECT_LE(row.Fields.capacity(), TCsvRowReader::kMaxFields);
+    EXPECT_LE(row.Quoted.capacity(), TCsvRowReader::kMaxFields);
+    EXPECT_LT(reader.MemoryBytes(), TCsvRowReader::kBufferSize + 4096);
+    ASSERT_TRUE(reader.Next(row));
+    EXPECT_EQ(row.Line, 2);
+    EXPECT_EQ(row.Fields, std::vector<std::string_view>{"ok"});
+  }
 }

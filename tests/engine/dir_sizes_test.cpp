@@ -83,6 +83,32 @@ TEST(FolderTotals, FoldersOnlyFilterStartsFromTheFolderOwnSizes) {
   EXPECT_EQ(b.root->SubFoldersTotSize, 3u);
 }
 
+// Sizes read from a file can add up past 2^64: every sum stops at the largest value
+// instead of wrapping round to a small one, also where a folder's subtree sum started
+// from its own size and hands on only what lies below it.
+TEST(FolderTotals, SumsSaturateInsteadOfWrapping) {
+  constexpr uint64_t kHalf = uint64_t{1} << 63, kMax = ~uint64_t{0};
+  for (bool foldersOnly : {false, true}) {
+    SCOPED_TRACE(foldersOnly);
+    TStoreBuilder b;
+    PMFT_RECORD d = b.Folder(b.root, u"d");
+    d->FileSize = d->AllocSize = 10;  // counted as a start with a folders-only filter
+    PMFT_RECORD sub = b.Folder(d, u"sub");
+    b.File(d, u"a", kHalf, kHalf);
+    b.File(d, u"b", kHalf, kHalf);
+    b.File(sub, u"c", kHalf, 1);
+    b.File(b.root, u"e", 1, 1);
+    b.Totals(false, true, foldersOnly, true);
+    EXPECT_EQ(d->ThisFolderTotSize, kMax);
+    EXPECT_EQ(d->ThisFolderTotSizeAlloc, kMax);
+    EXPECT_EQ(sub->SubFoldersTotSize, kHalf);
+    EXPECT_EQ(d->SubFoldersTotSize, kMax);
+    EXPECT_EQ(b.root->SubFoldersTotSize, kMax);
+    EXPECT_EQ(b.root->SubFoldersTotSizeAlloc, kMax);
+    EXPECT_EQ(b.root->ThisFolderTotSize, 1u);
+  }
+}
+
 TEST(FolderTotals, MaxModifiedDateOnlyRaisesFolderDates) {
   TStoreBuilder b;
   b.store->FShowMaxModifiedDate = true;

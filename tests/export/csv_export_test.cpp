@@ -108,6 +108,26 @@ TEST(CsvExport, RowsFollowTheFormat) {
   EXPECT_EQ(row("\"/data/empty/\""), "\"/data/empty/\",0,0,2023/01/15 09:30:00,16,0,0,0.00");
 }
 
+// The header names the capacity columns, so a source's root row carries them also when
+// its drive's figures are unknown (a dump, a CSV that had none): zeros, as for a drive
+// that cannot be asked, and every row below stays without them.
+TEST(CsvExport, RootRowHasTheCapacityFieldsAlsoWhenUnknown) {
+  ZoneGuard zone("UTC0");
+  for (const auto& ds : {std::vector<TDiskSizeInfo>{}, std::vector<TDiskSizeInfo>{TDiskSizeInfo{}}}) {
+    SCOPED_TRACE(ds.size());
+    TSample sample;
+    TStartupSettings settings;
+    TTempFolder out;
+    settings.Export = out / "x.csv";
+    ExportCsvHeadless(settings, sample.m, ds, sample.tree, StartTime(), 1);
+    const auto lines = Lines(ReadFile(out / "x.csv"));
+    ASSERT_EQ(lines.size(), 11u);
+    EXPECT_EQ(std::count(lines[0].begin(), lines[0].end(), ','), 10);
+    EXPECT_EQ(lines[1], "\"/data/\",9228,28672,2024/07/01 12:00:00,16,7,2,0,0,0,0");
+    EXPECT_EQ(lines[2], "\"/data/archive.tar.gz\",5000,8192,2024/07/01 12:00:00,32,0,0");
+  }
+}
+
 TEST(CsvExport, RowLimitSpansTheFilesOfOneRun) {
   ZoneGuard zone("UTC0");
   TNTFS_FILES_ARRAY m;

@@ -133,6 +133,45 @@ TEST(CsvRoundTrip, FoldersOnlyExportKeepsFolderTotals) {
   EXPECT_EQ(Export(again, {again[0]->CSVDinfo}, out / "again.csv", foldersOnly), first);
 }
 
+// The last-access and created times of an all-dates export come back, wherever the
+// columns before them put them; a root row whose drive figures were unknown (zeros)
+// reads back as unknown, not as a drive of no size.
+TEST(CsvRoundTrip, AllDatesAndUnknownCapacityComeBack) {
+  ZoneGuard zone(kCentralEurope);
+  auto dates = [](const TNTFS_FILES& s) {
+    std::map<std::string, std::pair<int64_t, int64_t>> out;
+    for (const TMFT_RECORD* r : s.FFileList) {
+      if (!r) continue;
+      int64_t day[2];
+      int32_t second[2];
+      SplitDateTime(r->LastAccessDate, day[0], second[0]);
+      SplitDateTime(r->CreatedDate, day[1], second[1]);
+      out[NameToBytes(s.GetFullPath(r))] = {day[0] * 86400 + second[0], day[1] * 86400 + second[1]};
+    }
+    return out;
+  };
+  TSample sample;
+  for (bool moreColumns : {false, true}) {
+    SCOPED_TRACE(moreColumns);
+    TTempFolder out;
+    TStartupSettings settings;
+    settings.ExportAllDates = true;
+    settings.ExportMftRecNo = settings.ExportSplitFileName = moreColumns;
+    const std::string first = Export(sample.m, {TDiskSizeInfo{}}, out / "dates.csv", settings);
+    TNTFS_FILES_ARRAY again;
+    again.push_back(Import(out / "dates.csv"));
+    EXPECT_FALSE(again[0]->CSVDinfo.hastotalandfreespace);
+    EXPECT_TRUE(Listing(*again[0]) == Listing(*sample.m[0]));
+    const auto read = dates(*again[0]);
+    EXPECT_TRUE(read == dates(*sample.m[0]));
+    EXPECT_NE(read.at("/data/docs/README").first, 0);
+    // Record numbers are the import's own, so only the plain file comes back byte for byte.
+    if (!moreColumns) {
+      EXPECT_EQ(Export(again, {again[0]->CSVDinfo}, out / "again.csv", settings), first);
+    }
+  }
+}
+
 // An NTFS image read raw: hard links, alternate names and system files come back with
 // the same figures, and the second export is the first.
 TEST(CsvRoundTrip, NtfsImage) {

@@ -67,6 +67,27 @@ TEST(FileTypeStats, TotalsPerExtensionLargestFirst) {
   EXPECT_TRUE(st.ExtSizes.empty() && st.ExtSizesTop12.empty() && st.Rows.empty());
 }
 
+// Sizes read from a file can add up past 2^64: a kind's totals stop at the largest value,
+// so it still sorts first and takes the whole share instead of wrapping to almost nothing.
+TEST(FileTypeStats, TotalsSaturateInsteadOfWrapping) {
+  constexpr uint64_t kHalf = uint64_t{1} << 63, kMax = ~uint64_t{0};
+  TStoreBuilder b;
+  b.File(b.root, u"a.iso", kHalf, kHalf);
+  b.File(b.root, u"b.iso", kHalf, kHalf);
+  b.File(b.root, u"c.txt", 1000, 4096);
+  b.Totals();
+  TNTFS_FILES_ARRAY m;
+  m.push_back(std::move(b.store));
+  TFileTypeStats st;
+  st.BuildFileTypeStats(m);
+  ASSERT_EQ(st.Rows.size(), 2u);
+  EXPECT_EQ(st.ExtSizes[0].Ext, u".iso");
+  EXPECT_EQ(st.ExtSizes[0].Entry.TotalSize, kMax);
+  EXPECT_EQ(st.ExtSizes[0].Entry.TotalAlloc, kMax);
+  EXPECT_FLOAT_EQ(st.Rows[0].SizePercent, 100.0f);
+  EXPECT_FLOAT_EQ(st.Rows[0].AllocPercent, 100.0f);
+}
+
 TEST(FileTypeStats, HiddenEntriesAreLeftOutAndAnEmptyResultIsPadded) {
   TSampleStore s;
   FilterResults(*s.b.store, u"*.mp4", u"", true, false, false);

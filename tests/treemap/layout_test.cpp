@@ -90,6 +90,27 @@ TEST(LayoutChildren, RowLimitLeavesTheRestWithZeroRectangles) {
   for (size_t i : {size_t{999}, size_t{1100}, size_t{1199}}) ExpectRect(list.nodes[i], {0, 0, 0, 0}, i);
 }
 
+// Measures whose sum passes 2^64 must not wrap to a small total, which would give rows
+// many times wider than the rectangle.
+TEST(LayoutChildren, MeasuresBeyondTheSumLimitStayInside) {
+  const uint64_t half = uint64_t{1} << 63;
+  TList list({half, half, half / 2, 7});
+  LayoutChildren(1, {0, 0, 100, 100}, list.items);
+  for (size_t i = 0; i < list.nodes.size(); ++i) {
+    SCOPED_TRACE(i);
+    const TctRectangle& r = list.nodes[i].TreemapCache;
+    ASSERT_TRUE(list.nodes[i].HasTreemapCache);
+    EXPECT_GE(r[0], 0.0f);
+    EXPECT_GE(r[1], 0.0f);
+    EXPECT_LE(r[0] + r[2], 100.001f);
+    EXPECT_LE(r[1] + r[3], 100.001f);
+  }
+  // The two equal largest share the rectangle equally.
+  EXPECT_FLOAT_EQ(list.nodes[0].TreemapCache[2] * list.nodes[0].TreemapCache[3],
+                  list.nodes[1].TreemapCache[2] * list.nodes[1].TreemapCache[3]);
+  EXPECT_GT(list.nodes[0].TreemapCache[2] * list.nodes[0].TreemapCache[3], 2000.0f);
+}
+
 TEST(LayoutChildren, StartBeyondFiftyThousandIsNotLaidOut) {
   TList list(std::vector<uint64_t>(50010, 1));
   LayoutChildren(1, {0, 0, 100, 100}, list.items, 50000);

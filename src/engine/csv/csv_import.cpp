@@ -12,17 +12,26 @@
 
 namespace {
 
-// A plain unsigned decimal number; anything else (empty, signs, blanks, overflow) is 0.
-uint64_t ReadNumber(std::string_view s, uint64_t max = std::numeric_limits<uint64_t>::max()) {
-  if (s.empty()) return 0;
-  uint64_t v = 0;
+enum class TNumber { Ok, NotANumber, TooLarge };
+
+// A plain unsigned decimal number no larger than `max`: no sign, blank or exponent. An
+// empty field is a missing one and reads as 0.
+TNumber ReadNumber(std::string_view s, uint64_t max, uint64_t& value) {
+  value = 0;
   for (char c : s) {
-    if (c < '0' || c > '9') return 0;
+    if (c < '0' || c > '9') return TNumber::NotANumber;
     const uint64_t digit = static_cast<uint64_t>(c - '0');
-    if (v > (max - digit) / 10) return 0;
-    v = v * 10 + digit;
+    if (value > (max - digit) / 10) return TNumber::TooLarge;
+    value = value * 10 + digit;
   }
-  return v;
+  return TNumber::Ok;
+}
+
+// The capacity columns are figures about the drive, not about a row: anything that is
+// not a number reads as 0, as for a drive that could not be asked.
+uint64_t NumberOr0(std::string_view s) {
+  uint64_t v = 0;
+  return ReadNumber(s, std::numeric_limits<uint64_t>::max(), v) == TNumber::Ok ? v : 0;
 }
 
 bool ReadDigits(std::string_view s, size_t pos, size_t len, int& value) {
@@ -50,6 +59,10 @@ bool ReadLocalTime(std::string_view s, TDateTime& local) {
 bool EqualsNoCase(std::string_view a, std::string_view b) { return AsciiEqualNoCase(a, b); }
 
 constexpr std::string_view kCapacityLabel = "DRIVECAPACITY";
+constexpr std::string_view kLastAccessLabel = "LASTACCESSDATE";
+constexpr std::string_view kCreatedLabel = "CREATEDDATE";
+// The fixed columns every export writes: a line with at least as many is a header.
+constexpr size_t kFixedColumns = 7;
 
 // A name a record may carry: not empty, not "." or "..", no NUL, at most 255 units.
 // Anything else in a path would make it mean another file than the row says.
@@ -64,28 +77,39 @@ T& Slot(std::vector<T>& v, uint64_t i) {
   return v[i];
 }
 
+const char* FaultReason(TCsvRowFault fault) {
+  switch (fault) {
+    // A quote left open runs on to the next one, which is then followed by text.
+    case TCsvRowFault::TextAfterQuote: return "a quote is not closed (or one inside a field is not doubled)";
+    case TCsvRowFault::UnclosedQuote: return "a quote is not closed";
+    case TCsvRowFault::TooLong: return "the row is longer than 4 MiB";
+    case TCsvRowFault::TooManyFields: return "the row has more than 64 fields";
+    case TCsvRowFault::None: break;
+  }
+  return nullptr;
+}
+static_assert(TCsvRowReader::kMaxRowBytes == 4 << 20 && TCsvRowReader::kMaxFields == 64,
+              "the reasons above name the reader's limits");
+
 }  // namespace
 
-size_t TCsvImporter::TFolderKeyHash::operator()(const TFolderKey& k) const {
-  return std::hash<std::u16string_view>()(k.Name) ^
-         (std::hash<const void*>()(k.Parent) * 0x9E3779B97F4A7C15ull);
-}
-
-TCsvImporter::TCsvImporter(TNTFS_FILES& store) : FStore(store) {}
+TCsvImporter::TCsvImporter(TNTFS_FILES& store) : FStore(store), FEntries(store.FFileList) {}
 
 // --- records and folders -------------------------------------------------------------
 
-PMFT_RECORD TCsvImporter::NewRecord(PMFT_RECORD parent, const std::u16string& name, bool folder) {
+PMFT_RECORD TCsvImporter::NewRecord(const TCsvEntryIndex::TKey& key, bool folder) {
+  const PMFT_RECORD parent = key.Parent;
   PMFT_RECORD r = FStore.NewRecord();
   r->RecNo = FNextRecNo++;
   r->ParentMFTRec = parent;
   r->FileRecFlags = folder ? FRF_FOLDER : 0;
-  FStore.SetRecordName(r, name);
+  FStore.SetRecordName(r, key.Name.data(), key.Name.size());
   FStore.AddToFileList(r);
+  FEntries.Add(key, FStore.FFileList.size() - 1);
   if (parent) ++Slot(FChildCount, parent->RecNo);
   if (folder) {
     FStore.AddToDirList(r);
-    FFolders.emplace(TFolderKey{parent, {r->Filename, name.size()}}, r);
+    ++FFolders;
   }
   return r;
 }
@@ -93,9 +117,13 @@ PMFT_RECORD TCsvImporter::NewRecord(PMFT_RECORD parent, const std::u16string& na
 PMFT_RECORD TCsvImporter::FolderNamed(PMFT_RECORD parent, std::string_view component) {
   FName = NameFromBytes(component);
   if (!AcceptableName(FName)) return nullptr;
-  const auto it = FFolders.find(TFolderKey{parent, FName});
-  if (it != FFolders.end()) return it->second;
-  return NewRecord(parent, FName, true);  // a placeholder until its own row comes
+  const TCsvEntryIndex::TKey key = TCsvEntryIndex::KeyOf(parent, FName);
+  if (const PMFT_RECORD found = FEntries.Find(key)) {
+    if (found->IsFolder()) return found;
+    FFailure = "a folder of the path is listed as a file";
+    return nullptr;
+  }
+  return NewRecord(key, true);  // a placeholder until its own row comes
 }
 
 // The folder of a parent path, making the folders that no row has named yet. Rows of
@@ -147,23 +175,68 @@ PMFT_RECORD TCsvImporter::ParentFor(std::string_view path) {
 
 // --- rows ----------------------------------------------------------------------------
 
+// Reads the numbers and times of a row into `v`; false with FFailure set when one of
+// them is not what its column holds.
+bool TCsvImporter::ReadFields(const TCsvRow& row, TRowValues& v, bool folder) {
+  auto field = [&](size_t i) { return i < row.Fields.size() ? row.Fields[i] : std::string_view{}; };
+  auto number = [&](size_t i, const char* what, uint64_t max, uint64_t& out) {
+    switch (ReadNumber(field(i), max, out)) {
+      case TNumber::Ok: return true;
+      case TNumber::NotANumber: FFailure = std::string(what) + " is not a number"; return false;
+      case TNumber::TooLarge: FFailure = std::string(what) + " is too large"; return false;
+    }
+    return false;
+  };
+  auto date = [&](size_t i, const char* what, bool optional, TDateTime& out) {
+    const std::string_view text = field(i);
+    if (optional && text.empty()) return true;  // stays 0, as without the column
+    TDateTime local = 0;
+    if (!ReadLocalTime(text, local)) {
+      FFailure = std::string(what) + " is not a valid date";
+      return false;
+    }
+    // Before 1601 no zone rules are known: such a time is taken as it is.
+    if (!FZone.LocalToUtc(local, out)) out = local;
+    return true;
+  };
+
+  // Sizes beyond the signed 64-bit range are no real file's, and totals of them would
+  // soon overflow.
+  constexpr uint64_t kMaxSize = std::numeric_limits<int64_t>::max();
+  if (!date(3, "the modified time", false, v.Modified) || !number(1, "size", kMaxSize, v.Size) ||
+      !number(2, "allocated size", kMaxSize, v.Alloc) ||
+      !number(4, "attribute value", std::numeric_limits<uint32_t>::max(), v.Attrib))
+    return false;
+  // "04096": a further name of a hard-linked file, whose allocation counts once.
+  v.AllocMarked = field(2).size() > 1 && field(2)[0] == '0';
+  if (FLastAccessColumn != kNoColumn && !date(FLastAccessColumn, "the last access time", true, v.LastAccess))
+    return false;
+  if (FCreatedColumn != kNoColumn && !date(FCreatedColumn, "the created time", true, v.Created)) return false;
+  if (folder) {
+    constexpr uint64_t kMaxCount = std::numeric_limits<int32_t>::max();
+    if (!number(5, "file count", kMaxCount, v.Files) || !number(6, "folder count", kMaxCount, v.Dirs))
+      return false;
+  }
+  return true;
+}
+
 TCsvImporter::TRowResult TCsvImporter::AddRow(const TCsvRow& row) {
-  if (row.Malformed || row.Fields.empty() || !row.Quoted[0]) return TRowResult::NotARow;
+  if (const char* reason = FaultReason(row.Fault)) {
+    FFailure = reason;
+    return TRowResult::Failed;
+  }
+  if (row.Fields.empty() || !row.Quoted[0]) return TRowResult::NotARow;
   std::string_view path = row.Fields[0];
   if (FDelimiter == 0) {
     FDelimiter = !path.empty() && path[0] == '/' ? '/' : '\\';
     FStore.SetPathDelimiter(static_cast<char16_t>(FDelimiter));
   }
-  auto field = [&](size_t i) { return i < row.Fields.size() ? row.Fields[i] : std::string_view{}; };
-
-  TDateTime local = 0, modified = 0;
-  if (!ReadLocalTime(field(3), local)) return TRowResult::BadDate;
-  // Before 1601 no zone rules are known: such a time is taken as it is.
-  if (!FZone.LocalToUtc(local, modified)) modified = local;
-
   const char d = FDelimiter;
   const bool folder = !path.empty() && path.back() == d;
   if (folder && path.size() > 1) path.remove_suffix(1);
+
+  TRowValues v;
+  if (!ReadFields(row, v, folder)) return TRowResult::Failed;
 
   // Parent path and own name.
   std::string_view parentPath, name = path;
@@ -181,31 +254,52 @@ TCsvImporter::TRowResult TCsvImporter::AddRow(const TCsvRow& row) {
     name = path.substr(cut + 1);
   }
 
+  // UTF-8 takes at least a byte for each UTF-16 unit: only long texts need counting.
+  if (path.size() > kMaxPathUnits) {
+    size_t units = NameFromBytes(path).size();
+    if (!folder) {  // less the mark of a file without extension
+      const std::u16string exported = NameFromBytes(name);
+      units -= exported.size() - CSVNameFromExported(exported).size();
+    }
+    if (units > kMaxPathUnits) {
+      FFailure = "the path is longer than 32767 characters";
+      return TRowResult::Failed;
+    }
+  }
+
   PMFT_RECORD parent = nullptr;
-  if (hasParent && !(parent = ParentFor(parentPath))) return TRowResult::Dropped;
+  if (hasParent && !(parent = ParentFor(parentPath)))
+    return FFailure.empty() ? TRowResult::Dropped : TRowResult::Failed;
   FName = NameFromBytes(name);
   if (!folder) FName = std::u16string(CSVNameFromExported(FName));
   // A root's name is a whole drive, server or path; everything else is one name.
-  if (parent ? !AcceptableName(FName) : FName.empty() || FName.size() > 32767)
-    return TRowResult::Dropped;
+  if (parent ? !AcceptableName(FName) : FName.empty()) return TRowResult::Dropped;
 
-  PMFT_RECORD r = nullptr;
-  if (folder) {
-    const auto it = FFolders.find(TFolderKey{parent, FName});
-    if (it != FFolders.end()) r = it->second;  // a placeholder made for an earlier row
+  const TCsvEntryIndex::TKey key = TCsvEntryIndex::KeyOf(parent, FName);
+  PMFT_RECORD r = FEntries.Find(key);
+  if (r) {
+    // Only a folder made for the rows below it may have its own row later.
+    if (folder != r->IsFolder()) {
+      FFailure = "the path is listed as a file and as a folder";
+      return TRowResult::Failed;
+    }
+    if (!folder || Slot(FFolderRow, r->RecNo)) {
+      FFailure = "the path is listed twice";
+      return TRowResult::Failed;
+    }
+  } else {
+    r = NewRecord(key, folder);
   }
-  if (!r) r = NewRecord(parent, FName, folder);
-  r->FileSize = ReadNumber(field(1));
-  const std::string_view alloc = field(2);
-  r->AllocSize = ReadNumber(alloc);
-  // "04096": a further name of a hard-linked file, whose allocation counts once.
-  r->DoNotCountFlag = alloc.size() > 1 && alloc[0] == '0';
-  r->ModifiedDate = modified;
-  r->DOSAttrib = static_cast<uint32_t>(ReadNumber(field(4), std::numeric_limits<uint32_t>::max()));
+  r->FileSize = v.Size;
+  r->AllocSize = v.Alloc;
+  r->DoNotCountFlag = v.AllocMarked;
+  r->ModifiedDate = v.Modified;
+  r->LastAccessDate = v.LastAccess;
+  r->CreatedDate = v.Created;
+  r->DOSAttrib = static_cast<uint32_t>(v.Attrib);
   if (folder) {
-    constexpr uint64_t kMaxCount = std::numeric_limits<int32_t>::max();
-    r->SubFoldersNumFiles = static_cast<int32_t>(ReadNumber(field(5), kMaxCount));
-    r->SubFoldersNumDirs = static_cast<int32_t>(ReadNumber(field(6), kMaxCount));
+    r->SubFoldersNumFiles = static_cast<int32_t>(v.Files);
+    r->SubFoldersNumDirs = static_cast<int32_t>(v.Dirs);
     Slot(FFolderRow, r->RecNo) = 1;
     ++FFolderRows;
   } else {
@@ -215,20 +309,43 @@ TCsvImporter::TRowResult TCsvImporter::AddRow(const TCsvRow& row) {
   return TRowResult::Added;
 }
 
+// A line before the first row: a header names the optional columns that follow.
+void TCsvImporter::ReadHeader(const TCsvRow& row) {
+  if (row.Fields.size() > 1 || (!row.Fields.empty() && !row.Fields[0].empty())) FSawText = true;
+  if (row.Fields.size() < kFixedColumns) return;
+  FSawHeader = true;
+  FLastAccessColumn = FCreatedColumn = FCapacityColumn = kNoColumn;
+  for (size_t i = 0; i < row.Fields.size(); ++i) {
+    const std::string_view f = row.Fields[i];
+    if (EqualsNoCase(f, kCapacityLabel) && FCapacityColumn == kNoColumn) FCapacityColumn = i;
+    if (EqualsNoCase(f, kLastAccessLabel) && FLastAccessColumn == kNoColumn) FLastAccessColumn = i;
+    if (EqualsNoCase(f, kCreatedLabel) && FCreatedColumn == kNoColumn) FCreatedColumn = i;
+  }
+}
+
 void TCsvImporter::ReadCapacity(const TCsvRow& row) {
-  size_t i = 0;
-  while (i < FCapacityHeader.size() && !EqualsNoCase(FCapacityHeader[i], kCapacityLabel)) ++i;
-  if (i == FCapacityHeader.size()) return;
+  const size_t i = FCapacityColumn;
   auto field = [&](size_t k) { return k < row.Fields.size() ? row.Fields[k] : std::string_view{}; };
   TDiskSizeInfo& info = FStore.CSVDinfo;
-  info.totalspace = ReadNumber(field(i));
-  info.hastotalandfreespace = true;
+  info.totalspace = NumberOr0(field(i));
+  // An export writes 0 for a drive it could not ask: no figures then, rather than a
+  // drive of no size.
+  info.hastotalandfreespace = info.totalspace != 0;
   uint64_t* const rest[] = {&info.freespace, &info.usedspace, &info.reservedspace};
   for (size_t k = 0; k < 3; ++k) {
     const std::string_view f = field(i + 1 + k);
     if (f.empty()) info.hastotalandfreespace = false;
-    *rest[k] = ReadNumber(f);
+    *rest[k] = NumberOr0(f);
   }
+}
+
+// Why a file gave no folder at all, for a message that has no line to name.
+std::string TCsvImporter::WhyNoFolder() const {
+  if (FFileRows > 0) return "no folder: every row is a file outside any folder";
+  if (FDroppedRows > 0) return "no row could be used: every path was rejected";
+  if (FSawHeader) return "no rows below the header";
+  if (FSawText) return "not a CSV export: no header line and no rows";
+  return "the file is empty";
 }
 
 // A Linux export of a folder names it by its whole path ("/home/me/"), which the rows
@@ -276,26 +393,28 @@ bool TCsvImporter::Run(TCsvRowReader& reader, uint64_t totalBytes) {
   TCsvRow row;
   int64_t lines = 0;
   while (!FStore.Cancelled() && reader.Next(row)) {
+    FFailure.clear();
     const TRowResult result = AddRow(row);
-    if (result == TRowResult::BadDate) {
-      ErrorLine = row.Line;
+    if (result == TRowResult::Failed) {
+      Error = "line " + std::to_string(row.Line) + ": " + FFailure;
       FStore.CancelProcess();
       return false;
     }
+    if (result == TRowResult::Dropped) ++FDroppedRows;
     if (!FFirstRowDone) {
-      if (result == TRowResult::NotARow && !row.Malformed &&
-          std::any_of(row.Fields.begin(), row.Fields.end(),
-                      [](std::string_view f) { return EqualsNoCase(f, kCapacityLabel); }))
-        FCapacityHeader.assign(row.Fields.begin(), row.Fields.end());
+      if (result == TRowResult::NotARow) ReadHeader(row);
       if (result == TRowResult::Added) {
         FFirstRowDone = true;
-        if (!FCapacityHeader.empty()) ReadCapacity(row);
+        if (FCapacityColumn != kNoColumn) ReadCapacity(row);
       }
     }
     if (++lines % 500 == 0) Progress(reader.BytesRead(), totalBytes);
   }
   Progress(reader.BytesRead(), totalBytes);
-  if (FFolders.empty()) return false;
+  if (FFolders == 0) {
+    Error = "line 0: " + WhyNoFolder();
+    return false;
+  }
   if (FDelimiter == '/') CollapseRootChain();
   return true;
 }
@@ -303,7 +422,7 @@ bool TCsvImporter::Run(TCsvRowReader& reader, uint64_t totalBytes) {
 // --- the store's CSV scan --------------------------------------------------------------
 
 bool TNTFS_FILES::ImportCSVFile(const std::u16string& fileName, bool& hasFiles,
-                                int64_t& errorLine) {
+                                std::string& error) {
   const TReadOnlyFile file(NameToBytes(fileName));
   const uint64_t size = file.Size();
   uint64_t pos = 0;
@@ -317,6 +436,6 @@ bool TNTFS_FILES::ImportCSVFile(const std::u16string& fileName, bool& hasFiles,
   TCsvImporter importer(*this);
   const bool ok = importer.Run(reader, size);
   hasFiles = importer.HasFiles;
-  errorLine = importer.ErrorLine;
+  error = importer.Error;
   return ok;
 }

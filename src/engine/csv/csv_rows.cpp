@@ -33,6 +33,10 @@ bool TCsvRowReader::Append(char c) {
   return true;
 }
 
+size_t TCsvRowReader::MemoryBytes() const {
+  return FBuffer.capacity() + FText.capacity() + FFieldEnds.capacity() * sizeof(size_t);
+}
+
 void TCsvRowReader::SkipLine() {
   for (int c; (c = Peek()) >= 0;) {
     Advance();
@@ -58,12 +62,17 @@ bool TCsvRowReader::Next(TCsvRow& row) {
 
   row.Fields.clear();
   row.Quoted.clear();
-  row.Malformed = false;
+  row.Fault = TCsvRowFault::None;
   row.Line = FLine;
   FText.clear();
   FFieldEnds.clear();
 
   for (bool rowDone = false; !rowDone;) {
+    if (FFieldEnds.size() == kMaxFields) {
+      row.Fault = TCsvRowFault::TooManyFields;
+      SkipLine();
+      break;
+    }
     if (Peek() == '"') {
       Advance();
       bool closed = false, tooLong = false;
@@ -81,7 +90,7 @@ bool TCsvRowReader::Next(TCsvRow& row) {
       }
       if (!closed) {
         // An unclosed quote: the rest of the text, or a runaway row.
-        row.Malformed = true;
+        row.Fault = tooLong ? TCsvRowFault::TooLong : TCsvRowFault::UnclosedQuote;
         if (tooLong) SkipLine();
         break;
       }
@@ -101,7 +110,7 @@ bool TCsvRowReader::Next(TCsvRow& row) {
         }
         rowDone = true;
       } else {
-        row.Malformed = true;  // text right after a closing quote
+        row.Fault = TCsvRowFault::TextAfterQuote;
         SkipLine();
         break;
       }
@@ -120,7 +129,7 @@ bool TCsvRowReader::Next(TCsvRow& row) {
         FPos += n;
       }
       if (c >= 0 && c != FSeparator && c != '\n') {
-        row.Malformed = true;  // a runaway row
+        row.Fault = TCsvRowFault::TooLong;
         SkipLine();
         break;
       }
@@ -134,7 +143,7 @@ bool TCsvRowReader::Next(TCsvRow& row) {
     }
   }
 
-  if (row.Malformed) {
+  if (row.Fault != TCsvRowFault::None) {
     row.Quoted.clear();
     return true;
   }

@@ -5,12 +5,13 @@
 // then folders hand their subtree sums to their parents deepest first. Only two passes
 // touch every record; the rest runs over the folders. Children lists are laid out in one
 // shared table, in FFileList order, so a rerun after a filter change allocates nothing
-// new.
+// new. Sums saturate (base/saturating.h): sizes read from a file may add up past 2^64.
 #include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <limits>
 
+#include "base/saturating.h"
 #include "engine/store/ntfs_files.h"
 
 namespace {
@@ -96,11 +97,11 @@ void TNTFS_FILES::CalculateDirSizes(bool reset, bool wascsvfile, bool CSVHasFile
     }
     const uint64_t alloc = r->DoNotCountFlag ? 0 : r->AllocSize;
     ++p->ThisFolderNumFiles;
-    p->ThisFolderTotSize += r->FileSize;
-    p->ThisFolderTotSizeAlloc += alloc;
+    p->ThisFolderTotSize = SaturatingAdd(p->ThisFolderTotSize, r->FileSize);
+    p->ThisFolderTotSizeAlloc = SaturatingAdd(p->ThisFolderTotSizeAlloc, alloc);
     ++p->SubFoldersNumFiles;
-    p->SubFoldersTotSize += r->FileSize;
-    p->SubFoldersTotSizeAlloc += alloc;
+    p->SubFoldersTotSize = SaturatingAdd(p->SubFoldersTotSize, r->FileSize);
+    p->SubFoldersTotSizeAlloc = SaturatingAdd(p->SubFoldersTotSizeAlloc, alloc);
     if (FShowMaxModifiedDate) newestBelow[pp] = std::max(newestBelow[pp], r->ModifiedDate);
   }
 
@@ -148,8 +149,11 @@ void TNTFS_FILES::CalculateDirSizes(bool reset, bool wascsvfile, bool CSVHasFile
     PMFT_RECORD p = r->ParentMFTRec;
     size_t pp;
     if (!positionOf(p, pp)) continue;
-    p->SubFoldersTotSize += r->SubFoldersTotSize - (ownSizes ? r->FileSize : 0);
-    p->SubFoldersTotSizeAlloc += r->SubFoldersTotSizeAlloc - (ownSizes ? r->AllocSize : 0);
+    // What lies below r, without r's own sizes where its sums started from them.
+    const uint64_t below = SaturatedLess(r->SubFoldersTotSize, ownSizes ? r->FileSize : 0);
+    const uint64_t belowAlloc = SaturatedLess(r->SubFoldersTotSizeAlloc, ownSizes ? r->AllocSize : 0);
+    p->SubFoldersTotSize = SaturatingAdd(p->SubFoldersTotSize, below);
+    p->SubFoldersTotSizeAlloc = SaturatingAdd(p->SubFoldersTotSizeAlloc, belowAlloc);
     if (!f.CountsAreData()) {
       p->SubFoldersNumFiles += r->SubFoldersNumFiles;
       p->SubFoldersNumDirs += r->SubFoldersNumDirs;

@@ -188,10 +188,11 @@ class TNTFS_FILES {
   void CopySubtree(PMFT_RECORD root, const TNTFS_FILES& from, PMFT_RECORD source);
 
   // --- CSV/TSV import (csv_import.cpp) ----------------------------------------------
-  // Fills the store from an exported CSV/TSV file (csv_import.h). False when a modified
-  // time is invalid (errorLine: its line) or no folder results (errorLine 0); throws
-  // when the file cannot be read.
-  bool ImportCSVFile(const std::u16string& fileName, bool& CSVHasFilesFlag, int64_t& errorLine);
+  // Fills the store from an exported CSV/TSV file (csv_import.h). False when a row
+  // cannot be read or no folder results, with `error` saying where and why ("line 7:
+  // size is not a number", "line 0: the file is empty"); throws when the file cannot be
+  // read.
+  bool ImportCSVFile(const std::u16string& fileName, bool& CSVHasFilesFlag, std::string& error);
 
   // --- directory walk (walk/slow_mode.cpp, walk/parallel_walk.cpp) --------------------------------
   // Store for a walk of a folder (or a CSV/TSV import, by the name's extension).

@@ -30,9 +30,8 @@ void TNTFS_FILES::ProcessMFTRecords(const std::u16string& FilterInclude,
   } else if (FSlowMode && (endsWith(u".csv") || endsWith(u".tsv"))) {
     WasCSVFile = true;
     try {
-      int64_t line = 0;
-      if (!ImportCSVFile(FSource, CSVHasFilesFlag, line))
-        SetError("Failed to import CSV file (line " + std::to_string(line) + ")");
+      std::string error;
+      if (!ImportCSVFile(FSource, CSVHasFilesFlag, error)) SetError("Failed to import CSV file (" + error + ")");
     } catch (const std::exception& e) {
       SetError(e.what());
     }
