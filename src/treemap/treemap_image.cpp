@@ -74,7 +74,6 @@ std::string WriteTreemapImage(const TTreemapImageOptions& options, const std::tm
 
   TValueFormat format;
   format.TreeDecimals = ConfigInteger(sources.Config, "decimalplaces", 1);
-  sources.Tree.SetSort({tcAllocated, true});
 
   TTreemapRenderer renderer(sources.Tree, sources.m, sources.ds, colors, format);
   renderer.Text = sources.Text;

@@ -56,24 +56,20 @@ void TTreemapRenderer::Draw(TTreemapBitmap& bitmap, const TTreemapDrawSettings& 
   }
   FreeSpaceRect.clear();
 
-  // Whatever happens inside, the tree's sort and the text engine are put back.
+  // Whatever happens inside, the text engine is put back.
   struct TRestore {
     TTreemapRenderer& r;
-    TTreeSort sort;
-    bool resorted = false;
     bool text = false;
     ~TRestore() {
       if (text) r.Text->End();
-      if (resorted) r.FTree.SetSort(sort);
       r.FBitmap = nullptr;
       r.FActiveColors = nullptr;
     }
-  } restore{*this, FTree.Sort()};
-  // The squarified layout wants each folder's children largest first.
-  if (!SortedBySizeDescending(restore.sort)) {
-    restore.resorted = true;
-    FTree.SetSort({tcAllocated, true});
-  }
+  } restore{*this};
+  // The squarified layout wants each folder's children largest first. A tree shown in
+  // another order keeps it: the drawing orders its own lists, because views over the
+  // tree must never see rows move under them.
+  FSortChildren = !SortedBySizeDescending(FTree.Sort());
 
   FBitmap = &bitmap;
   FParams = Shading;
@@ -239,6 +235,14 @@ void TTreemapRenderer::DrawTreemapNode(bool isTop, TNodeId node, TRect rect, flo
       __builtin_prefetch(&cr->SubFoldersTotSize);
       __builtin_prefetch(&cr->FileRecFlags);
     }
+  if (FSortChildren) {
+    // Allocated size descending, as the tree would sort them; equal entries keep the
+    // order the tree made them in (node numbers), as the tree's stable sort does.
+    std::sort(ids.begin(), ids.end(), [this](TNodeId a, TNodeId b) {
+      const int c = FTree.vstCompareNodes(a, b, tcAllocated);
+      return c != 0 ? c > 0 : a < b;
+    });
+  }
   size_t kept = 0;
   for (const TNodeId child : ids) {
     TreeNodeData& cd = FTree.Data(child);

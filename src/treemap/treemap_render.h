@@ -58,8 +58,8 @@ class TTreemapRenderer {
 
   // Draws the whole treemap into `bitmap` (which sets the size). The tree is drawn in
   // descending size order: when it is not sorted by "% of Parent", "Size" or
-  // "Allocated" descending it is sorted by "Allocated" for the drawing and the sort is
-  // put back afterwards.
+  // "Allocated" descending, each folder's children are drawn by "Allocated" descending.
+  // The tree's own order is never changed.
   void Draw(TTreemapBitmap& bitmap, const TTreemapDrawSettings& settings);
 
   // Results of the last drawing.
@@ -101,6 +101,7 @@ class TTreemapRenderer {
   bool FNames = false;
   bool FAllocated = false;
   bool FPixels = true;
+  bool FSortChildren = false;  // the tree is not in a size order: sort each list here
   const TNTFS_FILES* FStore = nullptr;  // store of the source being drawn
   bool FCounting = false;
   uint64_t FCount = 0;

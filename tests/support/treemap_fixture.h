@@ -82,6 +82,20 @@ inline std::unique_ptr<TTreemapBitmap> ReadPng(const std::string& path) {
   return b;
 }
 
+// Compares two pictures pixel for pixel; returns a message naming the first difference,
+// or "" when equal.
+inline std::string CompareBitmaps(const TTreemapBitmap& b, const TTreemapBitmap& expected) {
+  if (expected.Width() != b.Width() || expected.Height() != b.Height()) return "sizes differ";
+  int differing = 0;
+  std::string first;
+  for (int y = 0; y < b.Height(); ++y)
+    for (int x = 0; x < b.Width(); ++x)
+      if (expected.Pixel(x, y) != b.Pixel(x, y) && differing++ == 0)
+        first = "first at " + std::to_string(x) + "," + std::to_string(y);
+  if (differing == 0) return "";
+  return std::to_string(differing) + " pixels differ, " + first;
+}
+
 // Compares with tests/<folder>/golden/<name>.png pixel for pixel; returns a message
 // naming the first difference, or "" when equal.
 inline std::string CompareWithGolden(const TTreemapBitmap& b, const std::string& folder,
@@ -93,13 +107,6 @@ inline std::string CompareWithGolden(const TTreemapBitmap& b, const std::string&
   }
   const auto golden = ReadPng(path);
   if (!golden) return "cannot read " + path;
-  if (golden->Width() != b.Width() || golden->Height() != b.Height()) return "size differs from " + path;
-  int differing = 0;
-  std::string first;
-  for (int y = 0; y < b.Height(); ++y)
-    for (int x = 0; x < b.Width(); ++x)
-      if (golden->Pixel(x, y) != b.Pixel(x, y) && differing++ == 0)
-        first = "first at " + std::to_string(x) + "," + std::to_string(y);
-  if (differing == 0) return "";
-  return std::to_string(differing) + " pixels differ from " + path + ", " + first;
+  const std::string difference = CompareBitmaps(b, *golden);
+  return difference.empty() ? "" : path + ": " + difference;
 }

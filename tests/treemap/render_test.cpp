@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <functional>
 
 #include "support/calendar_time.h"
 #include "support/temp_folder.h"
@@ -134,15 +135,47 @@ TEST(TreemapRender, LabelsFramesAndTheBandAboveChildren) {
   EXPECT_NE(text.Find(u"clip.mp4 ("), nullptr);
 }
 
-TEST(TreemapRender, TreeSortIsRestoredAfterDrawing) {
-  TTreemapFixture f;
-  f.tree.SetSort({tcFolder, false});
-  Draw(f, {.Export = true});
-  EXPECT_EQ(f.tree.Sort(), (TTreeSort{tcFolder, false}));
-  // The drawing itself went largest first: media (1.9 MB) at the left.
-  const TNodeId first = f.tree.Child(1, 0);  // by name: docs
-  const TNodeId media = f.tree.Child(1, 2);
-  EXPECT_GT(f.tree.Data(first).TreemapCache[0], f.tree.Data(media).TreemapCache[0]);
+// A view reads the tree while the treemap draws; its rows must never move. A tree shown
+// by name is drawn largest first all the same, pixel for pixel as a tree sorted by size.
+TEST(TreemapRender, DrawsLargestFirstWithoutReorderingTheTree) {
+  TTreemapFixture bySize;
+  bySize.tree.SetSort({tcAllocated, true});
+  const TTreemapBitmap expected = Draw(bySize, {.Export = true});
+
+  TTreemapFixture byName;
+  byName.tree.SetSort({tcFolder, false});
+  byName.tree.MakeAllChildren();
+  std::vector<uint32_t> rows;
+  for (TNodeId n = 0; n < byName.tree.NodeCount(); ++n) rows.push_back(byName.tree.Row(n));
+  auto unchanged = [&] {
+    for (TNodeId n = 0; n < byName.tree.NodeCount(); ++n)
+      if (byName.tree.Row(n) != rows[n]) return false;
+    return true;
+  };
+  // Checked in the middle of the drawing, where a view's paint would run.
+  class TWatchingText : public TRecordingText {
+   public:
+    explicit TWatchingText(std::function<bool()> check) : Check(std::move(check)) {}
+    void DrawLine(int x, int y, std::u16string_view t, TColor c, int l, int tp, int r, int b) override {
+      if (!Check()) ++moved;
+      TRecordingText::DrawLine(x, y, t, c, l, tp, r, b);
+    }
+    std::function<bool()> Check;
+    int moved = 0;
+  } text(unchanged);
+  Draw(byName, {.Export = true}, 320, 200, &text);
+  ASSERT_FALSE(text.lines.empty());
+  EXPECT_EQ(text.moved, 0);
+  EXPECT_EQ(byName.tree.Sort(), (TTreeSort{tcFolder, false}));
+  EXPECT_TRUE(unchanged());
+
+  TTreemapFixture again;
+  again.tree.SetSort({tcFolder, false});
+  EXPECT_EQ(CompareBitmaps(Draw(again, {.Export = true}), expected), "");
+  // media (1.9 MB) is drawn at the left although the tree lists it third.
+  const TNodeId first = again.tree.Child(1, 0);  // by name: docs
+  const TNodeId media = again.tree.Child(1, 2);
+  EXPECT_GT(again.tree.Data(first).TreemapCache[0], again.tree.Data(media).TreemapCache[0]);
 }
 
 TEST(TreemapRender, ZoomedDrawingFillsTheAreaWithoutFreeSpace) {
@@ -271,12 +304,13 @@ TEST(TreemapImage, HeadlessStepUsesConfigurationAndOptions) {
     if (key == "color12") return u"255";  // background derives from slot 12
     return std::nullopt;
   };
+  f.tree.SetSort({tcFolder, false});
   const std::string written = WriteTreemapImage(options, t, sources);
   EXPECT_EQ(written, tmp / "out/20250101.png");
   const auto png = ReadPng(written);
   ASSERT_NE(png, nullptr);
   EXPECT_EQ(png->Width(), 80);
-  EXPECT_EQ(f.tree.Sort(), (TTreeSort{tcAllocated, true}));
+  EXPECT_EQ(f.tree.Sort(), (TTreeSort{tcFolder, false})) << "the tree keeps the order it is shown in";
 
   options.Width = 0;
   EXPECT_THROW(WriteTreemapImage(options, t, sources), EBitmapError);
