@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
               exporter.RowsWritten() / wall, exporter.RowsWritten() / cpu);
   std::printf("walk + export: %.2f s wall\n", scanSeconds + wall);
 
-  auto again = TNTFS_FILES::CreateSlow(NameFromBytes(csv));
+  auto again = TNTFS_FILES::CreateCsv(NameFromBytes(csv));
   wall = Now(), cpu = ThreadCpu();
   again->ProcessMFTRecords();
   wall = Now() - wall;

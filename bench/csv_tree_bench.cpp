@@ -99,7 +99,7 @@ void Run(uint64_t n) {
   auto t0 = std::chrono::steady_clock::now();
   const double cpu0 = CpuSeconds();
   TNTFS_FILES_ARRAY m;
-  m.push_back(TNTFS_FILES::CreateSlow(NameFromBytes(path)));
+  m.push_back(TNTFS_FILES::CreateCsv(NameFromBytes(path)));
   TNTFS_FILES& store = *m.front();
   store.ProcessMFTRecords();
   const double importSeconds = Seconds(t0);

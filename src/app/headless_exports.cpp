@@ -35,15 +35,13 @@ std::vector<std::string> ExportCsvHeadless(const TStartupSettings& settings, con
   return RunCsvExport(exporter, view, {}, name);
 }
 
-std::string ExportFileTypesHeadless(const TStartupSettings& settings, const TNTFS_FILES_ARRAY& m,
+std::string ExportFileTypesHeadless(const TStartupSettings& settings, const TFileTypeStats& stats,
                                     const std::tm& startTime) {
   const std::string name = ExpandNamePlaceholders(settings.ExportFileTypes, startTime);
   CreateOutputFolder(name);
-  TFileTypeStats stats;
-  const THeadlessFileTypeFilter filter{settings.Filter, settings.FilterExclude, settings.FilterFullPath};
-  stats.BuildFileTypeStats(m, &filter);
+  std::vector<TFileTypeRow> rows = stats.Rows;
   const TFileTypeSortOrder order = FileTypeSortOrder(settings.SortByFileTypes);
-  SortFileTypeRows(stats.Rows, order);
-  WriteFileTypesCsv(name, stats.Rows, order == TFileTypeSortOrder::AllocatedDescending);
+  SortFileTypeRows(rows, order);
+  WriteFileTypesCsv(name, rows, order == TFileTypeSortOrder::AllocatedDescending);
   return name;
 }

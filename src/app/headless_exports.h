@@ -13,6 +13,7 @@
 #include "app/startup_settings.h"
 #include "engine/store/ntfs_files.h"
 #include "export/csv_row_format.h"
+#include "query/file_type_stats.h"
 #include "tree/result_tree.h"
 
 // The export options a command line gives (TStartupSettings' export… settings).
@@ -24,7 +25,7 @@ std::vector<std::string> ExportCsvHeadless(const TStartupSettings& settings, con
                                            const std::vector<TDiskSizeInfo>& ds, TResultTree& tree,
                                            const std::tm& startTime, int treeDecimals);
 
-// The file-types export: the statistics rebuilt with the command-line filters, sorted by
-// `sortbyfiletypes`. Returns the file written.
-std::string ExportFileTypesHeadless(const TStartupSettings& settings, const TNTFS_FILES_ARRAY& m,
+// The file-types export: the statistics built with the command-line filters
+// (TScanResults does), sorted by `sortbyfiletypes`. Returns the file written.
+std::string ExportFileTypesHeadless(const TStartupSettings& settings, const TFileTypeStats& stats,
                                     const std::tm& startTime);

@@ -13,11 +13,12 @@ namespace {
 
 std::vector<std::string> CsvExport(THeadlessContext& ctx, const std::string&) {
   const TIniFile config(ctx.ConfigFilePath);
-  return ExportCsvHeadless(ctx.Settings, ctx.Scan.m, ctx.ds, ctx.Tree, ctx.StartTime, DecimalPlacesSetting(config));
+  TScanResults& r = ctx.Results;
+  return ExportCsvHeadless(ctx.Settings, r.m, r.ds, r.Tree, ctx.StartTime, DecimalPlacesSetting(config));
 }
 
 std::vector<std::string> FileTypesExport(THeadlessContext& ctx, const std::string&) {
-  return {ExportFileTypesHeadless(ctx.Settings, ctx.Scan.m, ctx.StartTime)};
+  return {ExportFileTypesHeadless(ctx.Settings, ctx.Results.FileTypes, ctx.StartTime)};
 }
 
 std::vector<std::string> TreemapImage(THeadlessContext& ctx, const std::string& given) {
@@ -31,7 +32,8 @@ std::vector<std::string> TreemapImage(THeadlessContext& ctx, const std::string& 
     return std::nullopt;
   };
   const THeadlessFileTypeFilter filter{s.Filter, s.FilterExclude, s.FilterFullPath};
-  TTreemapImageSources sources{ctx.Tree, ctx.Scan.m, ctx.ds, read, &filter};
+  TScanResults& r = ctx.Results;
+  TTreemapImageSources sources{r.Tree, r.m, r.ds, read, &filter};
   sources.Text = ctx.TreemapText;
   return {WriteTreemapImage(options, ctx.StartTime, sources)};
 }

@@ -81,7 +81,7 @@ THeadlessOutcome RunHeadless(const TStartup& startup, const TCommandLine& comman
   }
   const TCommandTarget& target = targets.front();
   // What a message names as scanned: the one target, or all of them.
-  const std::string scanned = targets.size() == 1 ? Quoted(target.Path) : "the targets";
+  const std::string what = targets.size() == 1 ? Quoted(target.Path) : "the targets";
 
   if (!settings.DumpMFTFile.empty()) {
     // The dump replaces the scan, so nothing else can be written in the same run.
@@ -100,39 +100,35 @@ THeadlessOutcome RunHeadless(const TStartup& startup, const TCommandLine& comman
   context.Portable = startup.Portable;
   context.LanguageCode = startup.LanguageCode;
   TScanRequest request;
-  if (targets.size() == 1) {
-    request.Kind = target.ScanKind;
-    request.Path = NameFromBytes(target.Path);
-  } else {
-    // Several targets are several sources, each chosen as it would be on its own.
-    for (const TCommandTarget& t : targets) request.Sources.push_back({t.ScanKind, NameFromBytes(t.Path)});
-  }
+  // Several targets are several sources, each chosen as it would be on its own.
+  for (const TCommandTarget& t : targets) request.Sources.push_back({t.ScanKind, NameFromBytes(t.Path)});
   request.Filter = {settings.Filter, settings.FilterExclude, settings.FilterFullPath};
   request.FullScanNtfsIfPossible = ConfigInteger(ini, context, kMainSection, "FullScanNTFSIfPossible") == 1;
   request.ShowMaxModifiedDate = ConfigInteger(ini, context, kMainSection, "ShowMaxModifiedDate") != 0;
   request.ReadNtfsThroughHelper = settings.Admin || startup.AlwaysRunAsAdmin;
 
   TScanOrchestrator scan;
+  TScanOutcome scanned;
   try {
-    scan.CreateStores(request, env.Scan);
+    scan.Start(request, env.Scan);
+    scanned = scan.Run(env.Progress ? env.Progress->Hooks() : TScanWaitHooks{});
   } catch (const std::exception& e) {
-    return Failed("cannot scan " + scanned + ": " + e.what());
+    if (env.Progress) env.Progress->Erase();
+    return Failed("cannot scan " + what + ": " + e.what());
   }
-  scan.Run(env.Progress ? env.Progress->Hooks() : TScanWaitHooks{});
   if (env.Progress) env.Progress->Erase();
-  if (!scan.Errors.empty()) {
-    const TScanError& e = scan.Errors.front();
+  if (!scanned.Errors.empty()) {
+    const TScanError& e = scanned.Errors.front();
     return Failed("cannot scan " + Quoted(NameToBytes(e.Source)) + ": " + e.Message);
   }
 
-  std::vector<TDiskSizeInfo> ds = scan.FillDiskSizeInfo();
-  TResultTree tree;  // declared after the stores: it goes first
-  tree.FileNodesEnabled = !FoldersOnlyFilterActive(settings.Filter, settings.FilterFullPath);
-  if (!tree.LoadTree(scan.m)) return Failed("cannot scan " + scanned + ": no root folder was found");
-  tree.FileNodesEnabled = true;
-  tree.SetSort(TreeSortForSortBy(settings.SortBy));
+  TScanResults results;
+  const THeadlessFileTypeFilter fileTypeFilter{settings.Filter, settings.FilterExclude, settings.FilterFullPath};
+  const TResultsOptions options{request.Filter, TreeSortForSortBy(settings.SortBy), &fileTypeFilter};
+  if (!results.Load(std::move(scanned), options))
+    return Failed("cannot scan " + what + ": no root folder was found");
 
-  THeadlessContext ctx{settings, scan, ds, tree, StartTimeParts(), startup.ConfigFilePath};
+  THeadlessContext ctx{settings, results, StartTimeParts(), startup.ConfigFilePath};
   if (!settings.TreemapImageFile.empty() && env.TreemapText) ctx.TreemapText = env.TreemapText();
   THeadlessOutcome outcome;
   for (const THeadlessOutput& o : outputs) {

@@ -19,18 +19,17 @@
 #include "app/clparameters.h"
 #include "app/scan_orchestration.h"
 #include "app/scan_progress_line.h"
+#include "app/scan_results.h"
 #include "app/startup.h"
 #include "app/startup_settings.h"
 #include "tree/result_tree.h"
 #include "treemap/treemap_text.h"
 
-// What an output is made from: the scan's stores, their capacity figures and the tree
-// in the order the command line asked for (`sortby`).
+// What an output is made from: the scan's results, the tree in the order the command
+// line asked for (`sortby`).
 struct THeadlessContext {
   const TStartupSettings& Settings;
-  const TScanOrchestrator& Scan;  // Scan.m: the stores (empty slots are skipped)
-  std::vector<TDiskSizeInfo>& ds;
-  TResultTree& Tree;
+  TScanResults& Results;  // the stores (empty slots are skipped), figures, tree, statistics
   const std::tm& StartTime;        // for the %d/%t placeholders of the file names
   std::string ConfigFilePath;      // read only; a headless run writes no settings
   TTreemapTextPainter* TreemapText = nullptr;  // draws the treemap's names; nil: none

@@ -48,7 +48,11 @@ TMFTThread::TMFTThread(TNTFS_FILES& store, TScanProgressBoard& board) : _m(store
   _m.OnProgress = [this](int, int percent, int64_t files, int64_t dirs) { OnStoreProgress(percent, files, dirs); };
 }
 
-TMFTThread::~TMFTThread() { Join(); }
+TMFTThread::~TMFTThread() {
+  Join();
+  // The store outlives this thread; its progress callback must not point back here.
+  _m.OnProgress = nullptr;
+}
 
 void TMFTThread::Start() { FThread = std::thread([this] { Execute(); }); }
 

@@ -1,7 +1,5 @@
 #include "app/scan_orchestration.h"
 
-#include <sys/stat.h>
-
 #include <chrono>
 #include <filesystem>
 #include <stdexcept>
@@ -10,8 +8,9 @@
 #include "app/drive_utils.h"
 #include "app/mft_helper_client.h"
 #include "base/translate.h"
-#include "engine/mft/mft_subtree.h"
 #include "base/name_codec.h"
+#include "engine/mft/mft_subtree.h"
+#include "platform/file_entry.h"
 #include "platform/local_time.h"
 #include "platform/mount_table.h"
 #include "platform/ntfs_volume.h"
@@ -38,11 +37,6 @@ TNtfsAccess AccessOf(const TSourceItem& d, bool helperAllowed, const TScanEnviro
   return TNtfsAccess::None;
 }
 
-bool SameFileSystem(const std::string& a, const std::string& b) {
-  struct stat sa {}, sb {};
-  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev;
-}
-
 // The local drive whose file system holds `path` (already free of links): the longest
 // mount point above it, provided no other mount lies in between.
 const TSourceItem* DriveHolding(const TSourceList& sources, const std::string& path) {
@@ -58,7 +52,7 @@ const TSourceItem* DriveHolding(const TSourceList& sources, const std::string& p
       bestLength = mount.size() + 1;
     }
   }
-  return best && SameFileSystem(NameToBytes(best->Path), path) ? best : nullptr;
+  return best && OnSameFileSystem(NameToBytes(best->Path), path) ? best : nullptr;
 }
 
 // The drive item a device is mounted as, if any.
@@ -94,11 +88,9 @@ void TScanOrchestrator::Clear() {
   std::lock_guard<std::mutex> g(FStoresLock);
   m.clear();
   FSlots.clear();
-  Errors.clear();
-  CurrentDrive.clear();
+  FErrors.clear();
+  FCurrentDrive.clear();
   FCancelled = false;
-  FExtractedRoot = nullptr;
-  ScanSeconds = 0;
 }
 
 void TScanOrchestrator::AddStore(TSlot slot, const std::function<std::unique_ptr<TNTFS_FILES>()>& make,
@@ -109,7 +101,7 @@ void TScanOrchestrator::AddStore(TSlot slot, const std::function<std::unique_ptr
   } catch (const std::exception& e) {
     // One source that cannot be opened does not stop the others of the scan.
     LogLine(NameToBytes(slot.Source) + ": " + e.what());
-    Errors.push_back({slot.Source, std::string(e.what()).substr(0, 255)});
+    FErrors.push_back({slot.Source, std::string(e.what()).substr(0, 255)});
   }
   if (store) {
     store->FShowMaxModifiedDate = request.ShowMaxModifiedDate;
@@ -143,50 +135,57 @@ void TScanOrchestrator::AddNtfsDrive(const TSourceItem& drive, const TScanReques
 }
 
 void TScanOrchestrator::CreateStores(const TScanRequest& request, const TScanEnvironment& env) {
+  if (FRunning) throw std::logic_error("a scan is running; it must finish before another starts");
+  if (request.Multiple) {
+    // Every entry is checked before any store is made: an entry of the wrong kind means
+    // no scan at all.
+    for (const TScanSource& e : request.Sources) {
+      const bool known = IsDriveKind(e.Kind) || e.Kind == DT_USERFOLDER;
+      if (!known || e.Path.empty()) throw std::runtime_error(NameToBytes(Translate(u"未知的选择类型")));
+    }
+  }
   Clear();
   FFilter = request.Filter;
   FShowMaxModifiedDate = request.ShowMaxModifiedDate;
   if (request.ShiftHeld) LogLine("Force use MFT Read function");
-  if (!request.Sources.empty()) {
-    for (const TScanSource& source : request.Sources) ChooseSingle(source, request, env);
-  } else if (request.Kind == DT_MULTIPLE) {
-    ChooseMultiple(request, env);
-  } else {
-    ChooseSingle({request.Kind, request.Path}, request, env);
-  }
+  for (const TScanSource& source : request.Sources) ChooseSource(source, request, env);
 }
 
-void TScanOrchestrator::ChooseSingle(const TScanSource& source, const TScanRequest& request,
+bool TScanOrchestrator::ChooseWholeDriveRead(const TScanSource& source, const TScanRequest& request,
+                                             const TScanEnvironment& env) {
+  const std::u16string P = WithoutTrailingSlash(source.Path);
+  std::error_code ec;
+  const std::string real = fs::canonical(NameToBytes(P), ec).string();
+  const TSourceItem* d = ec ? nullptr : DriveHolding(env.Sources, real);
+  if (!d || NameToBytes(d->Path) == real) return false;
+  const TNtfsAccess access = AccessOf(*d, request.ReadNtfsThroughHelper, env);
+  if (access == TNtfsAccess::None) return false;
+  LogLine("FullNTFSScanForFolder TRUE");
+  LogLine(u"文件夹/子系统/网络/MTP 扫描");
+  FCurrentDrive = P;
+  const std::string mount = NameToBytes(d->Path);
+  const std::string below = real.substr(mount == "/" ? 1 : mount.size() + 1);
+  AddNtfsDrive(*d, request, env, access == TNtfsAccess::Helper, P);
+  FSlots.back().Kind = source.Kind;
+  FSlots.back().ExtractFolder = P;
+  FSlots.back().ExtractBelow = NameFromBytes(below);
+  return true;
+}
+
+void TScanOrchestrator::ChooseSource(const TScanSource& source, const TScanRequest& request,
                                      const TScanEnvironment& env) {
   const std::u16string P = WithoutTrailingSlash(source.Path);
-  const std::string bytes = NameToBytes(P);
   const TSourceKind kind = source.Kind;
   const bool folderKind = kind == DT_FOLDER || kind == DT_USERFOLDER;
 
   // A folder on an NTFS drive whose table can be read: reading the whole table and
-  // keeping the folder beats walking it.
-  if (folderKind && (request.FullScanNtfsIfPossible || request.CtrlHeld)) {
-    std::error_code ec;
-    const std::string real = fs::canonical(bytes, ec).string();
-    const TSourceItem* d = ec ? nullptr : DriveHolding(env.Sources, real);
-    if (d && NameToBytes(d->Path) != real) {
-      const TNtfsAccess access = AccessOf(*d, request.ReadNtfsThroughHelper, env);
-      if (access != TNtfsAccess::None) {
-        LogLine("FullNTFSScanForFolder TRUE");
-        LogLine(u"文件夹/子系统/网络/MTP 扫描");
-        CurrentDrive = P;
-        const std::string mount = NameToBytes(d->Path);
-        const std::string below = real.substr(mount == "/" ? 1 : mount.size() + 1);
-        AddNtfsDrive(*d, request, env, access == TNtfsAccess::Helper, P);
-        FSlots.back().Kind = kind;
-        FSlots.back().ExtractFolder = P;
-        FSlots.back().ExtractBelow = NameFromBytes(below);
-        return;
-      }
-    }
-  }
+  // keeping the folder beats walking it. Not for the entries of Select Multiple.
+  if (folderKind && !request.Multiple && (request.FullScanNtfsIfPossible || request.CtrlHeld) &&
+      ChooseWholeDriveRead(source, request, env))
+    return;
 
-  // The mount point of a local drive: an NTFS one is read through its table.
+  // The mount point of a local drive (also named as a folder): an NTFS one is read
+  // through its table.
   if (kind != DT_MFTFILE && kind != DT_CSVFILE) {
     const int i = env.Sources.IndexOfDrive(P);
     if (i >= 0 && IsLocalDrive(env.Sources.Items[static_cast<size_t>(i)])) {
@@ -194,12 +193,12 @@ void TScanOrchestrator::ChooseSingle(const TScanSource& source, const TScanReque
       const TNtfsAccess access = AccessOf(d, request.ReadNtfsThroughHelper, env);
       if (access != TNtfsAccess::None) {
         LogLine(u"NTFS 全高程");
-        CurrentDrive = d.Path;
+        FCurrentDrive = d.Path;
         AddNtfsDrive(d, request, env, access == TNtfsAccess::Helper, P);
         return;
       }
       LogLine(u"慢速扫描");
-      CurrentDrive = d.Path;
+      FCurrentDrive = d.Path;
       AddStore({P, d.Kind}, [&] { return TNTFS_FILES::CreateSlow(P); }, request);
       return;
     }
@@ -209,10 +208,9 @@ void TScanOrchestrator::ChooseSingle(const TScanSource& source, const TScanReque
     case DT_NTFSDRIVE: {
       // An NTFS image or block device named directly.
       LogLine(u"NTFS 全高程");
-      CurrentDrive = P;
-      struct stat st {};
-      const bool device = ::stat(bytes.c_str(), &st) == 0 && S_ISBLK(st.st_mode);
-      if (device && request.ReadNtfsThroughHelper && env.HelperCommand &&
+      FCurrentDrive = P;
+      const std::string bytes = NameToBytes(P);
+      if (FileKindOf(bytes) == TFileKind::BlockDevice && request.ReadNtfsThroughHelper && env.HelperCommand &&
           !(env.CanReadVolume && env.CanReadVolume(bytes))) {
         const TSourceItem* mounted = DriveOfDevice(env.Sources, bytes);
         TSlot slot{P, DT_NTFSDRIVE};
@@ -228,57 +226,24 @@ void TScanOrchestrator::ChooseSingle(const TScanSource& source, const TScanReque
     }
     case DT_MFTFILE:
       LogLine(u"驱动器 " + P + u"扫描");
-      CurrentDrive = P;
+      FCurrentDrive = P;
       AddStore({P, DT_MFTFILE}, [&] { return std::make_unique<TNTFS_FILES>(DumpSource, P); }, request);
       return;
-    case DT_CSVFILE: {
+    case DT_CSVFILE:
       LogLine(u"CSV 扫描");
-      CurrentDrive = P;
-      TSlot slot{P, DT_CSVFILE};
-      slot.WasCSVFile = true;
-      AddStore(std::move(slot), [&] { return TNTFS_FILES::CreateSlow(P); }, request);
+      FCurrentDrive = P;
+      AddStore({P, DT_CSVFILE}, [&] { return TNTFS_FILES::CreateCsv(P); }, request);
       return;
-    }
     case DT_MULTIPLE:
       break;  // not a single source
     default:
       // Folders, custom folders, bind mounts, network shares, other drives, devices.
       LogLine(u"文件夹/子系统/网络/MTP 扫描");
-      CurrentDrive = P;
+      FCurrentDrive = P;
       AddStore({P, kind}, [&] { return TNTFS_FILES::CreateSlow(P); }, request);
       return;
   }
   throw std::runtime_error(NameToBytes(Translate(u"未知的选择类型")));
-}
-
-void TScanOrchestrator::ChooseMultiple(const TScanRequest& request, const TScanEnvironment& env) {
-  // Every entry is checked before any store is made: an entry of the wrong kind means
-  // no scan at all.
-  for (const TSourceItem& e : request.MultipleEntries) {
-    const bool known = IsDriveKind(e.Kind) || e.Kind == DT_USERFOLDER;
-    if (!known || e.Path.empty()) throw std::runtime_error(NameToBytes(Translate(u"未知的选择类型")));
-  }
-  for (const TSourceItem& e : request.MultipleEntries) {
-    const std::u16string path = WithoutTrailingSlash(e.Path);
-    CurrentDrive = path;
-    // A drive, or a custom folder that is exactly a drive's mount point, is that drive.
-    const TSourceItem* drive = nullptr;
-    if (IsLocalDrive(e)) {
-      drive = &e;
-    } else if (e.Kind == DT_USERFOLDER) {
-      const int i = env.Sources.IndexOfDrive(path);
-      if (i >= 0 && IsLocalDrive(env.Sources.Items[static_cast<size_t>(i)]))
-        drive = &env.Sources.Items[static_cast<size_t>(i)];
-    }
-    if (drive) {
-      const TNtfsAccess access = AccessOf(*drive, request.ReadNtfsThroughHelper, env);
-      if (access != TNtfsAccess::None) {
-        AddNtfsDrive(*drive, request, env, access == TNtfsAccess::Helper, path);
-        continue;
-      }
-    }
-    AddStore({path, e.Kind}, [&] { return TNTFS_FILES::CreateSlow(path); }, request);
-  }
 }
 
 void TScanOrchestrator::Cancel() {
@@ -293,18 +258,24 @@ bool TScanOrchestrator::WasCancelled() const {
   return FCancelled;
 }
 
-void TScanOrchestrator::Run(const TScanWaitHooks& hooks) {
-  const auto start = std::chrono::steady_clock::now();
-  TScanProgressBoard board;
+void TScanOrchestrator::Start(const TScanRequest& request, const TScanEnvironment& env) {
+  CreateStores(request, env);
+  Start();
+}
+
+void TScanOrchestrator::Start() {
+  if (FRunning) throw std::logic_error("a scan is running; it must finish before another starts");
+  FStarted = std::chrono::steady_clock::now();
+  FBoard = std::make_unique<TScanProgressBoard>();
   tm.clear();
   for (size_t i = 0; i < m.size(); ++i) {
     if (!m[i]) {
       tm.push_back(nullptr);
       continue;
     }
-    auto t = std::make_unique<TMFTThread>(*m[i], board);
+    auto t = std::make_unique<TMFTThread>(*m[i], *FBoard);
     const TSlot& slot = FSlots[i];
-    t->WasCSVFile = slot.WasCSVFile;
+    t->WasCSVFile = slot.Kind == DT_CSVFILE;
     // A drive read for one of its folders is totalled unfiltered, so that every entry
     // is in the Children lists the extraction copies; the folder is filtered afterwards.
     if (slot.ExtractFolder.empty()) {
@@ -326,53 +297,85 @@ void TScanOrchestrator::Run(const TScanWaitHooks& hooks) {
     }
     tm.push_back(std::move(t));
   }
+  FRunning = true;
   for (auto& t : tm)
     if (t) t->Start();
+}
 
-  auto progress = [&] {
-    std::vector<TStoreProgress> reports;
-    for (const auto& t : tm)
-      if (t) reports.push_back(t->Progress());
-    return AggregateScanProgress(reports);
-  };
+TScanPoll TScanOrchestrator::Poll() const {
+  TScanPoll poll;
+  poll.Finished = true;
+  std::vector<TStoreProgress> reports;
+  for (const auto& t : tm) {
+    if (!t) continue;
+    if (!t->Finished()) poll.Finished = false;
+    reports.push_back(t->Progress());
+  }
+  poll.Progress = AggregateScanProgress(reports);
+  return poll;
+}
+
+void TScanOrchestrator::WaitForNews(int ms) {
+  if (FBoard) FBoard->WaitFor(ms > 0 ? ms : 1);
+}
+
+TScanOutcome TScanOrchestrator::Run(const TScanWaitHooks& hooks) {
+  if (!FRunning) Start();
   TAggregateProgress shown{-1, -1, -1};
   for (;;) {
-    bool done = true;
-    for (const auto& t : tm)
-      if (t && !t->Finished()) done = false;
-    if (hooks.Progress) {
-      const TAggregateProgress now = progress();
-      if (now.Percent != shown.Percent || now.Files != shown.Files || now.Folders != shown.Folders) {
-        shown = now;
-        hooks.Progress(now);
-      }
+    const TScanPoll poll = Poll();
+    const TAggregateProgress& now = poll.Progress;
+    if (hooks.Progress && (now.Percent != shown.Percent || now.Files != shown.Files || now.Folders != shown.Folders)) {
+      shown = now;
+      hooks.Progress(now);
     }
-    if (done) break;
-    board.WaitFor(hooks.IdleMs > 0 ? hooks.IdleMs : 50);
-    if (hooks.Idle) hooks.Idle();
+    if (poll.Finished) break;
+    WaitForNews(hooks.IdleMs);
   }
+  return Finish();
+}
+
+TScanOutcome TScanOrchestrator::Finish() {
+  // The threads end on their own (or sooner when cancelled); joining them is what makes
+  // their stores this thread's.
   for (auto& t : tm)
     if (t) t->Join();
+  tm.clear();
+  FBoard.reset();
+  FRunning = false;
 
   // Name order over every store with one counter, so that records of different
   // sources never share a number.
   int counter = 1;
   for (const auto& store : m)
     if (store) TNTFS_FILES::SetNameSortIndex(store->MFTRoot, counter);
-  tm.clear();
 
+  TScanOutcome outcome;
+  outcome.Errors = std::move(FErrors);
   for (size_t i = 0; i < m.size(); ++i) {
     if (!m[i] || !m[i]->WasError) continue;
     LogLine(NameToBytes(FSlots[i].Source) + ": " + m[i]->ErrorMEssage);
-    Errors.push_back({FSlots[i].Source, m[i]->ErrorMEssage});
+    outcome.Errors.push_back({FSlots[i].Source, m[i]->ErrorMEssage});
     std::lock_guard<std::mutex> g(FStoresLock);
     m[i].reset();
   }
-  ExtractFolders();
-  ScanSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  ExtractFolders(outcome);
+  outcome.ds = FillDiskSizeInfo();
+  outcome.ScanSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - FStarted).count();
+  outcome.CurrentDrive = FCurrentDrive;
+  outcome.Cancelled = WasCancelled();
+  for (const TSlot& slot : FSlots) outcome.Sources.push_back({slot.Kind, slot.Source});
+  {
+    std::lock_guard<std::mutex> g(FStoresLock);
+    outcome.m = std::move(m);
+    m.clear();
+  }
+  FSlots.clear();
+  FErrors.clear();
+  return outcome;
 }
 
-void TScanOrchestrator::ExtractFolders() {
+void TScanOrchestrator::ExtractFolders(TScanOutcome& outcome) {
   for (size_t i = 0; i < m.size(); ++i) {
     const TSlot& slot = FSlots[i];
     if (slot.ExtractFolder.empty() || !m[i]) continue;
@@ -396,16 +399,14 @@ void TScanOrchestrator::ExtractFolders() {
     }
     if (!error.empty()) {
       LogLine(error);
-      Errors.push_back({slot.ExtractFolder, error.substr(0, 255)});
+      outcome.Errors.push_back({slot.ExtractFolder, error.substr(0, 255)});
       store.reset();
     }
-    if (store) FExtractedRoot = store->MFTRoot;
+    if (store) outcome.ExtractedRoot = store->MFTRoot;
     std::lock_guard<std::mutex> g(FStoresLock);
     m[i] = std::move(store);  // the drive's store goes
   }
 }
-
-PMFT_RECORD TScanOrchestrator::ExtractedRoot() const { return FExtractedRoot; }
 
 std::vector<TDiskSizeInfo> TScanOrchestrator::FillDiskSizeInfo() const {
   std::vector<TDiskSizeInfo> ds(m.size());
@@ -415,7 +416,7 @@ std::vector<TDiskSizeInfo> TScanOrchestrator::FillDiskSizeInfo() const {
     const TSlot& slot = FSlots[i];
     TDiskSizeInfo& d = ds[i];
     const std::u16string root = s.MFTRoot ? s.GetFullPath(s.MFTRoot) : slot.Source;
-    if (slot.WasCSVFile) {
+    if (slot.Kind == DT_CSVFILE) {
       if (s.CSVDinfo.hastotalandfreespace) d = s.CSVDinfo;
       d.itempath = slot.Source;
     } else if (slot.Kind == DT_MFTFILE) {

@@ -54,11 +54,12 @@ bool FoldersOnlyFilterActive(std::u16string_view filtertext, bool wholePath) {
   return result;
 }
 
-void FilterAndTotalAfterScan(TNTFS_FILES& store, const TScanFilter& filter, bool WasCSVFile) {
+void FilterAndTotalAfterScan(TNTFS_FILES& store, const TScanFilter& filter, bool WasCSVFile,
+                             bool ForceFilterFlag) {
   const bool fo = FoldersOnlyFilterActive(filter.FilterInclude, filter.MatchEntirePath);
   // A folders-only filter compares folder sizes, so they must exist before it runs.
   if (fo) store.CalculateDirSizes(true, WasCSVFile, store.CSVHasFilesFlag, true, true);
-  FilterResults(store, filter.FilterInclude, filter.FilterExclude, false, filter.MatchEntirePath, fo);
+  FilterResults(store, filter.FilterInclude, filter.FilterExclude, ForceFilterFlag, filter.MatchEntirePath, fo);
   store.CalculateDirSizes(true, WasCSVFile, store.CSVHasFilesFlag, fo, fo);
 }
 

@@ -57,4 +57,7 @@ void ProcessWithFilterLanguage(TNTFS_FILES& store, const std::u16string& FilterI
 void RunScanWithFilters(TNTFS_FILES& store, const TScanFilter& filter, bool WasCSVFile,
                         const TScanStep& scan = {});
 // The part after the scan itself: folders-only totals, FilterResults, final totals.
-void FilterAndTotalAfterScan(TNTFS_FILES& store, const TScanFilter& filter, bool WasCSVFile);
+// `ForceFilterFlag`: mark every entry even when both texts are blank (making everything
+// visible again), as applying a filter to shown results does.
+void FilterAndTotalAfterScan(TNTFS_FILES& store, const TScanFilter& filter, bool WasCSVFile,
+                             bool ForceFilterFlag = false);

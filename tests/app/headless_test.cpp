@@ -47,7 +47,7 @@ THeadlessWriter TotalsWriter(std::vector<std::string>* calls = nullptr) {
     if (calls) calls->push_back(given);
     std::ofstream out(given);
     if (!out) throw std::runtime_error("Could not create " + given);
-    for (const auto& s : ctx.Scan.m)
+    for (const auto& s : ctx.Results.m)
       if (s) out << s->MFTRoot->SubFoldersTotSize << "\n";
     return std::vector<std::string>{given};
   };
@@ -73,8 +73,8 @@ TEST(Headless, ScansAndWritesTheOutputsInTheirOrder) {
       {"treemapimagefile", "the second",
        &TStartupSettings::TreemapImageFile,
        [&](THeadlessContext& ctx, const std::string& given) {
-         sort = ctx.Tree.Sort();
-         diskFigures = ctx.ds.size();
+         sort = ctx.Results.Tree.Sort();
+         diskFigures = ctx.Results.ds.size();
          return TotalsWriter(&calls)(ctx, given);
        }},
   };

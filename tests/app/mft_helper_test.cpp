@@ -68,13 +68,12 @@ TEST(MftHelper, ScanOfAnUnreadableNtfsDriveGoesThroughTheHelperWhenAsked) {
   env.Sources.Items = {drive};
 
   TScanRequest request;
-  request.Kind = DT_FOLDER;
-  request.Path = NameFromBytes(mount.Path());
+  request.Sources = {{DT_FOLDER, NameFromBytes(mount.Path())}};
   {
     // Without `admin` the drive is walked.
     TScanOrchestrator scan;
     scan.CreateStores(request, env);
-    EXPECT_TRUE(scan.m[0]->FSlowMode);
+    EXPECT_TRUE(scan.Stores()[0]->FSlowMode);
     EXPECT_TRUE(asked.empty());
   }
   request.ReadNtfsThroughHelper = true;
@@ -84,15 +83,15 @@ TEST(MftHelper, ScanOfAnUnreadableNtfsDriveGoesThroughTheHelperWhenAsked) {
   std::vector<int> percents;
   TScanWaitHooks hooks;
   hooks.Progress = [&](const TAggregateProgress& p) { percents.push_back(p.Percent); };
-  scan.Run(hooks);
-  ASSERT_TRUE(scan.Errors.empty()) << scan.Errors[0].Message;
+  const TScanOutcome scanned = scan.Run(hooks);
+  ASSERT_TRUE(scanned.Errors.empty()) << scanned.Errors[0].Message;
   const auto direct = Totalled(std::make_unique<TNTFS_FILES>(VolumeSource, NameFromBytes(image)));
-  EXPECT_EQ(NameToBytes(scan.m[0]->GetFullPath(scan.m[0]->MFTRoot)), mount.Path());
-  EXPECT_EQ(StoreListing(*scan.m[0]), StoreListing(*direct));
+  EXPECT_EQ(NameToBytes(scanned.m[0]->GetFullPath(scanned.m[0]->MFTRoot)), mount.Path());
+  EXPECT_EQ(StoreListing(*scanned.m[0]), StoreListing(*direct));
   ASSERT_FALSE(percents.empty());
   EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end())) << "the stream and the read share one bar";
   // The capacity is that of the mounted file system, asked where it is mounted.
-  EXPECT_EQ(NameToBytes(scan.FillDiskSizeInfo()[0].itempath), mount.Path());
+  EXPECT_EQ(NameToBytes(scanned.ds[0].itempath), mount.Path());
 }
 
 TEST(MftHelper, FailuresComeBackWithTheHelpersReason) {

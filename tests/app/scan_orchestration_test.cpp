@@ -88,8 +88,8 @@ TEST(ScanOrchestration, FolderImageAndDumpTogetherWithFailingSourcesDropped) {
                      {DT_MFTFILE, NameFromBytes(tmp / "garbage.mft")}};
   TScanOrchestrator scan;
   scan.CreateStores(request, PlainEnvironment());
-  ASSERT_EQ(scan.m.size(), 5u);
-  EXPECT_EQ(scan.m[4], nullptr);  // the garbage dump never got a store
+  ASSERT_EQ(scan.Stores().size(), 5u);
+  EXPECT_EQ(scan.Stores()[4], nullptr);  // the garbage dump never got a store
 
   const auto caller = std::this_thread::get_id();
   std::atomic<int> reports{0}, elsewhere{0};
@@ -98,36 +98,36 @@ TEST(ScanOrchestration, FolderImageAndDumpTogetherWithFailingSourcesDropped) {
     ++reports;
     if (std::this_thread::get_id() != caller) ++elsewhere;
   };
-  scan.Run(hooks);
+  TScanOutcome scanned = scan.Run(hooks);
   EXPECT_GT(reports.load(), 0);
   EXPECT_EQ(elsewhere.load(), 0) << "progress must reach the caller on its own thread";
 
   // Both failures are reported with their source, their slots are empty, the rest stay.
-  ASSERT_EQ(scan.Errors.size(), 2u);
+  ASSERT_EQ(scanned.Errors.size(), 2u);
   std::set<std::u16string> failed;
-  for (const TScanError& e : scan.Errors) {
+  for (const TScanError& e : scanned.Errors) {
     failed.insert(e.Source);
     EXPECT_FALSE(e.Message.empty());
   }
   EXPECT_EQ(failed, (std::set<std::u16string>{NameFromBytes(tmp / "empty.csv"), NameFromBytes(tmp / "garbage.mft")}));
-  EXPECT_EQ(scan.m[2], nullptr);
-  EXPECT_EQ(scan.m[4], nullptr);
-  ASSERT_TRUE(scan.m[0] && scan.m[1] && scan.m[3]);
+  EXPECT_EQ(scanned.m[2], nullptr);
+  EXPECT_EQ(scanned.m[4], nullptr);
+  ASSERT_TRUE(scanned.m[0] && scanned.m[1] && scanned.m[3]);
 
   // Each kept source holds what it would hold scanned on its own.
-  const TMFT_RECORD* walked = scan.m[0]->MFTRoot;
+  const TMFT_RECORD* walked = scanned.m[0]->MFTRoot;
   EXPECT_EQ(walked->SubFoldersTotSize, 6000u);
   EXPECT_EQ(walked->SubFoldersNumFiles, 2);
   const auto direct = DirectScan(image);
-  EXPECT_EQ(StoreListing(*scan.m[1]), StoreListing(*direct));
-  EXPECT_EQ(scan.m[1]->MFTRoot->SubFoldersTotSize, direct->MFTRoot->SubFoldersTotSize);
-  EXPECT_EQ(StoreListing(*scan.m[3]), StoreListing(*direct));
-  EXPECT_EQ(scan.m[3]->PathDelimiter(), u'\\');  // a dump keeps its Windows-style root
+  EXPECT_EQ(StoreListing(*scanned.m[1]), StoreListing(*direct));
+  EXPECT_EQ(scanned.m[1]->MFTRoot->SubFoldersTotSize, direct->MFTRoot->SubFoldersTotSize);
+  EXPECT_EQ(StoreListing(*scanned.m[3]), StoreListing(*direct));
+  EXPECT_EQ(scanned.m[3]->PathDelimiter(), u'\\');  // a dump keeps its Windows-style root
 
   // One name-order counter across every store: each number used once, none skipped.
   std::set<int> numbers;
   size_t records = 0;
-  for (const auto& s : scan.m) {
+  for (const auto& s : scanned.m) {
     if (!s) continue;
     for (const TMFT_RECORD* r : s->FFileList) {
       if (!r) continue;
@@ -140,12 +140,12 @@ TEST(ScanOrchestration, FolderImageAndDumpTogetherWithFailingSourcesDropped) {
   EXPECT_EQ(*numbers.rbegin(), static_cast<int>(records));
 
   // Capacity: the image's own geometry, not the file system the image file lies on.
-  const std::vector<TDiskSizeInfo> ds = scan.FillDiskSizeInfo();
+  const std::vector<TDiskSizeInfo> ds = scanned.ds;
   ASSERT_EQ(ds.size(), 5u);
   EXPECT_TRUE(ds[1].hastotalandfreespace);
   EXPECT_EQ(ds[1].totalspace,
             static_cast<uint64_t>(direct->FVolData.TotalClusters) * direct->FVolData.BytesPerCluster);
-  EXPECT_EQ(ds[1].usedspace, scan.m[1]->MFTRoot->SubFoldersTotSizeAlloc);
+  EXPECT_EQ(ds[1].usedspace, scanned.m[1]->MFTRoot->SubFoldersTotSizeAlloc);
   EXPECT_FALSE(ds[4].hastotalandfreespace);
 }
 
@@ -157,16 +157,15 @@ TEST(ScanOrchestration, FiltersRunOnEachSourcesThread) {
   tmp.File("keep/y.bin", 200);
   tmp.File("skip/z.txt", 400);
   TScanRequest request;
-  request.Kind = DT_FOLDER;
-  request.Path = NameFromBytes(tmp.Path());
+  request.Sources = {{DT_FOLDER, NameFromBytes(tmp.Path())}};
   request.Filter = {u"*.txt", u"skip", false};
   TScanOrchestrator scan;
   scan.CreateStores(request, PlainEnvironment());
-  scan.Run();
-  ASSERT_TRUE(scan.Errors.empty());
+  TScanOutcome scanned = scan.Run();
+  ASSERT_TRUE(scanned.Errors.empty());
   // The exclude expression pruned the walk; the include expression hid y.bin afterwards.
-  EXPECT_EQ(scan.m[0]->MFTRoot->SubFoldersTotSize, 100u);
-  EXPECT_EQ(scan.CurrentDrive, NameFromBytes(tmp.Path()));
+  EXPECT_EQ(scanned.m[0]->MFTRoot->SubFoldersTotSize, 100u);
+  EXPECT_EQ(scanned.CurrentDrive, NameFromBytes(tmp.Path()));
 }
 
 TEST(ScanOrchestration, CancelStopsEveryStoreButKeepsWhatWasRead) {
@@ -184,14 +183,14 @@ TEST(ScanOrchestration, CancelStopsEveryStoreButKeepsWhatWasRead) {
   TScanOrchestrator early;
   early.CreateStores(request, PlainEnvironment());
   early.Cancel();
-  early.Run();
-  EXPECT_TRUE(early.WasCancelled());
-  EXPECT_TRUE(early.Errors.empty()) << "a cancelled scan is not a failed one";
-  ASSERT_TRUE(early.m[0] && early.m[1]);
-  EXPECT_LT(early.m[0]->FFileList.size(), 40u * 21u);
-  EXPECT_LT(early.m[1]->FFileList.size(), DirectScan(image)->FFileList.size());
+  TScanOutcome earlyOut = early.Run();
+  EXPECT_TRUE(earlyOut.Cancelled);
+  EXPECT_TRUE(earlyOut.Errors.empty()) << "a cancelled scan is not a failed one";
+  ASSERT_TRUE(earlyOut.m[0] && earlyOut.m[1]);
+  EXPECT_LT(earlyOut.m[0]->FFileList.size(), 40u * 21u);
+  EXPECT_LT(earlyOut.m[1]->FFileList.size(), DirectScan(image)->FFileList.size());
   // What was read is still totalled.
-  for (const auto& s : early.m) {
+  for (const auto& s : earlyOut.m) {
     int64_t files = 0;
     for (const TMFT_RECORD* r : s->FFileList)
       if (r && !r->IsFolder() && !r->Deleted) ++files;
@@ -203,10 +202,10 @@ TEST(ScanOrchestration, CancelStopsEveryStoreButKeepsWhatWasRead) {
   during.CreateStores(request, PlainEnvironment());
   TScanWaitHooks hooks;
   hooks.Progress = [&](const TAggregateProgress&) { during.Cancel(); };  // called at least once
-  during.Run(hooks);
-  EXPECT_TRUE(during.WasCancelled());
-  EXPECT_TRUE(during.Errors.empty());
-  EXPECT_TRUE(during.m[0] && during.m[1]);
+  TScanOutcome duringOut = during.Run(hooks);
+  EXPECT_TRUE(duringOut.Cancelled);
+  EXPECT_TRUE(duringOut.Errors.empty());
+  EXPECT_TRUE(duringOut.m[0] && duringOut.m[1]);
 }
 
 TEST(ScanOrchestration, WholeDriveReadKeepsTheFolderWithItsRecordNumbers) {
@@ -230,17 +229,16 @@ TEST(ScanOrchestration, WholeDriveReadKeepsTheFolderWithItsRecordNumbers) {
   for (const Case c : {Case{"links-c", true, false}, Case{"deep", false, true}, Case{"links-c/deeper/", true, true}}) {
     SCOPED_TRACE(c.folder);
     TScanRequest request;
-    request.Kind = DT_FOLDER;
-    request.Path = NameFromBytes(mount / c.folder);
+    request.Sources = {{DT_FOLDER, NameFromBytes(mount / c.folder)}};
     request.FullScanNtfsIfPossible = c.option;
     request.CtrlHeld = c.ctrl;
     TScanOrchestrator scan;
     scan.CreateStores(request, env);
-    ASSERT_NE(scan.m[0]->Volume(), nullptr) << "the whole drive is read through its table";
-    scan.Run();
-    ASSERT_TRUE(scan.Errors.empty()) << scan.Errors[0].Message;
-    const TNTFS_FILES& folder = *scan.m[0];
-    ASSERT_EQ(scan.ExtractedRoot(), folder.MFTRoot);
+    ASSERT_NE(scan.Stores()[0]->Volume(), nullptr) << "the whole drive is read through its table";
+    TScanOutcome scanned = scan.Run();
+    ASSERT_TRUE(scanned.Errors.empty()) << scanned.Errors[0].Message;
+    const TNTFS_FILES& folder = *scanned.m[0];
+    ASSERT_EQ(scanned.ExtractedRoot, folder.MFTRoot);
     std::string expectedRoot = mount / c.folder;
     while (expectedRoot.back() == '/') expectedRoot.pop_back();
     EXPECT_EQ(NameToBytes(folder.GetFullPath(folder.MFTRoot)), expectedRoot);
@@ -262,23 +260,22 @@ TEST(ScanOrchestration, WholeDriveReadKeepsTheFolderWithItsRecordNumbers) {
   // Without the option or CTRL the folder is walked.
   {
     TScanRequest request;
-    request.Kind = DT_FOLDER;
-    request.Path = NameFromBytes(mount / "deep");
+    request.Sources = {{DT_FOLDER, NameFromBytes(mount / "deep")}};
     TScanOrchestrator scan;
     scan.CreateStores(request, env);
-    EXPECT_EQ(scan.m[0]->Volume(), nullptr);
-    EXPECT_TRUE(scan.m[0]->FSlowMode);
+    EXPECT_EQ(scan.Stores()[0]->Volume(), nullptr);
+    EXPECT_TRUE(scan.Stores()[0]->FSlowMode);
   }
   // A CSV source never takes the whole-drive path.
   {
     mount.File("deep/x.csv", 0);
     TScanRequest request;
-    request.Kind = DT_CSVFILE;
-    request.Path = NameFromBytes(mount / "deep/x.csv");
+    request.Sources = {{DT_CSVFILE, NameFromBytes(mount / "deep/x.csv")}};
     request.FullScanNtfsIfPossible = true;
     TScanOrchestrator scan;
     scan.CreateStores(request, env);
-    EXPECT_TRUE(scan.m[0]->FSlowMode);
+    EXPECT_TRUE(scan.Stores()[0]->FSlowMode);
+    EXPECT_TRUE(scan.Stores()[0]->FCsvImport);
   }
 }
 
@@ -290,17 +287,16 @@ TEST(ScanOrchestration, WholeDriveReadSaysSoWhenTheFolderIsNotInTheVolume) {
   TScanEnvironment env = PlainEnvironment();
   env.Sources.Items = {NtfsDriveItem(mount.Path(), image)};
   TScanRequest request;
-  request.Kind = DT_FOLDER;
-  request.Path = NameFromBytes(mount / "not-in-the-volume");
+  request.Sources = {{DT_FOLDER, NameFromBytes(mount / "not-in-the-volume")}};
   request.CtrlHeld = true;
   TScanOrchestrator scan;
   scan.CreateStores(request, env);
-  scan.Run();
-  ASSERT_EQ(scan.Errors.size(), 1u);
-  EXPECT_EQ(scan.Errors[0].Source, request.Path);
-  EXPECT_NE(scan.Errors[0].Message.find("was not found in the Master File Table"), std::string::npos)
-      << scan.Errors[0].Message;
-  EXPECT_EQ(scan.m[0], nullptr);
+  TScanOutcome scanned = scan.Run();
+  ASSERT_EQ(scanned.Errors.size(), 1u);
+  EXPECT_EQ(scanned.Errors[0].Source, request.Sources[0].Path);
+  EXPECT_NE(scanned.Errors[0].Message.find("was not found in the Master File Table"), std::string::npos)
+      << scanned.Errors[0].Message;
+  EXPECT_EQ(scanned.m[0], nullptr);
 }
 
 TEST(ScanOrchestration, WholeDriveReadOfAMountedVolume) {
@@ -315,31 +311,29 @@ TEST(ScanOrchestration, WholeDriveReadOfAMountedVolume) {
   } unmount{mount.Path()};
 
   TScanRequest request;
-  request.Kind = DT_FOLDER;
-  request.Path = NameFromBytes(mount / "links-a");
+  request.Sources = {{DT_FOLDER, NameFromBytes(mount / "links-a")}};
   request.FullScanNtfsIfPossible = true;
   TScanOrchestrator scan;
   scan.CreateStores(request, TScanEnvironment::OfProcess(GetDrives(nullptr)));
-  ASSERT_NE(scan.m[0]->Volume(), nullptr);
-  scan.Run();
-  ASSERT_TRUE(scan.Errors.empty()) << scan.Errors[0].Message;
+  ASSERT_NE(scan.Stores()[0]->Volume(), nullptr);
+  TScanOutcome scanned = scan.Run();
+  ASSERT_TRUE(scanned.Errors.empty()) << scanned.Errors[0].Message;
   const auto direct = DirectScan(image);
   const PMFT_RECORD original = FindFolderBelow(direct->MFTRoot, u"links-a", u'/');
   ASSERT_NE(original, nullptr);
-  EXPECT_EQ(RecNosBelow(*scan.m[0], scan.m[0]->MFTRoot), RecNosBelow(*direct, original));
+  EXPECT_EQ(RecNosBelow(*scanned.m[0], scanned.m[0]->MFTRoot), RecNosBelow(*direct, original));
   // The mount point of the volume is the root of the tree, so the folder's paths are real.
-  for (const TMFT_RECORD* r : scan.m[0]->FFileList)
+  for (const TMFT_RECORD* r : scanned.m[0]->FFileList)
     if (r) {
-      EXPECT_TRUE(std::filesystem::exists(NameToBytes(scan.m[0]->GetFullPath(r))));
+      EXPECT_TRUE(std::filesystem::exists(NameToBytes(scanned.m[0]->GetFullPath(r))));
     }
 
   // The mount point itself is the drive, read through its table.
   TScanRequest drive;
-  drive.Kind = DT_FOLDER;
-  drive.Path = NameFromBytes(mount.Path());
+  drive.Sources = {{DT_FOLDER, NameFromBytes(mount.Path())}};
   TScanOrchestrator whole;
   whole.CreateStores(drive, TScanEnvironment::OfProcess(GetDrives(nullptr)));
-  ASSERT_NE(whole.m[0]->Volume(), nullptr);
+  ASSERT_NE(whole.Stores()[0]->Volume(), nullptr);
 }
 
 TEST(ScanOrchestration, MultipleSelectionTakesDrivesAndFoldersOnly) {
@@ -352,24 +346,24 @@ TEST(ScanOrchestration, MultipleSelectionTakesDrivesAndFoldersOnly) {
   env.Sources.Items = {NtfsDriveItem(tmp / "mnt", image)};
 
   TScanRequest request;
-  request.Kind = DT_MULTIPLE;
-  TSourceItem folder{u"f", DT_USERFOLDER, NameFromBytes(tmp / "folder"), {}, {}};
-  TSourceItem driveAsFolder{u"m", DT_USERFOLDER, NameFromBytes(tmp / "mnt"), {}, {}};
-  request.MultipleEntries = {folder, env.Sources.Items[0], driveAsFolder};
+  request.Multiple = true;
+  request.Sources = {{DT_USERFOLDER, NameFromBytes(tmp / "folder")},
+                     {env.Sources.Items[0].Kind, env.Sources.Items[0].Path},
+                     {DT_USERFOLDER, NameFromBytes(tmp / "mnt")}};
   TScanOrchestrator scan;
   scan.CreateStores(request, env);
-  ASSERT_EQ(scan.m.size(), 3u);
-  EXPECT_TRUE(scan.m[0]->FSlowMode);
-  EXPECT_NE(scan.m[1]->Volume(), nullptr);  // an NTFS drive: its table
-  EXPECT_NE(scan.m[2]->Volume(), nullptr);  // a custom folder that is that drive's mount point
-  EXPECT_EQ(scan.CurrentDrive, NameFromBytes(tmp / "mnt"));
-  for (size_t i = 0; i < scan.m.size(); ++i) EXPECT_EQ(scan.m[i]->index, static_cast<int>(i));
+  ASSERT_EQ(scan.Stores().size(), 3u);
+  EXPECT_TRUE(scan.Stores()[0]->FSlowMode);
+  EXPECT_NE(scan.Stores()[1]->Volume(), nullptr);  // an NTFS drive: its table
+  EXPECT_NE(scan.Stores()[2]->Volume(), nullptr);  // a custom folder that is that drive's mount point
+  EXPECT_EQ(scan.CurrentDrive(), NameFromBytes(tmp / "mnt"));
+  for (size_t i = 0; i < scan.Stores().size(); ++i) EXPECT_EQ(scan.Stores()[i]->index, static_cast<int>(i));
 
   // Any other kind of entry stops the command before anything is made.
-  request.MultipleEntries.push_back({u"<MFT>", DT_MFTFILE, {}, {}, {}});
+  request.Sources.push_back({DT_MFTFILE, u"/x.mft"});
   TScanOrchestrator refused;
   EXPECT_THROW(refused.CreateStores(request, env), std::runtime_error);
-  EXPECT_TRUE(refused.m.empty());
+  EXPECT_TRUE(refused.Stores().empty());
 }
 
 TEST(ScanOrchestration, AggregateProgress) {

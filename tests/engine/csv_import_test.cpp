@@ -38,7 +38,7 @@ class TempFile {
 
 // The store made from a file the way a scan makes it.
 std::unique_ptr<TNTFS_FILES> Scan(const std::u16string& path) {
-  auto store = TNTFS_FILES::CreateSlow(path);
+  auto store = TNTFS_FILES::CreateCsv(path);
   store->ProcessMFTRecords();
   return store;
 }
@@ -343,7 +343,7 @@ TEST(CsvImport, ProgressReportsRowsAndReachesTheEnd) {
   for (int i = 0; i < 1200; ++i)
     text += "\"/p/f" + std::to_string(i) + "\",1,0,2024/01/01 00:00:00,32,0,0\n";
   TempFile f("progress.csv", text);
-  auto store = TNTFS_FILES::CreateSlow(f.Path());
+  auto store = TNTFS_FILES::CreateCsv(f.Path());
   store->index = 3;
   std::vector<std::vector<int64_t>> calls;
   store->OnProgress = [&](int index, int percent, int64_t files, int64_t dirs) {

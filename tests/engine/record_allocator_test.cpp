@@ -74,7 +74,7 @@ TEST(RecordAllocator, OnlyStoresThatReadATableHoldMftEntries) {
     bool mft;
   } cases[] = {
       {"walk", TNTFS_FILES::CreateSlow(u"/data"), false},
-      {"CSV import", TNTFS_FILES::CreateSlow(u"/data/x.csv"), false},
+      {"CSV import", TNTFS_FILES::CreateCsv(u"/data/x.csv"), false},
       {"table read later (dump, helper)", std::make_unique<TNTFS_FILES>(u"/mnt/x", false), true},
       {"volume", std::make_unique<TNTFS_FILES>(VolumeSource, NameFromBytes(image)), true},
   };

@@ -16,7 +16,7 @@ namespace {
 
 // A store opened from a CSV/TSV file with its totals, as a scan makes it.
 std::unique_ptr<TNTFS_FILES> Import(const std::string& path) {
-  auto store = TNTFS_FILES::CreateSlow(NameFromBytes(path));
+  auto store = TNTFS_FILES::CreateCsv(NameFromBytes(path));
   store->ProcessMFTRecords();
   EXPECT_FALSE(store->WasError) << store->ErrorMEssage;
   store->CalculateDirSizes(true, store->WasCSVFile, store->CSVHasFilesFlag, false, false);

@@ -8,6 +8,18 @@
 
 using namespace export_fixture;
 
+namespace {
+
+// The statistics with the command line's filters, as a headless run's results hold them.
+std::string ExportTypes(const TStartupSettings& settings, const TNTFS_FILES_ARRAY& m) {
+  TFileTypeStats stats;
+  const THeadlessFileTypeFilter filter{settings.Filter, settings.FilterExclude, settings.FilterFullPath};
+  stats.BuildFileTypeStats(m, &filter);
+  return ExportFileTypesHeadless(settings, stats, StartTime());
+}
+
+}  // namespace
+
 // archive.tar.gz counts as .gz, .gitignore as itself, README without extension and
 // photo.JPG as .jpg; the order and the share follow `sortbyfiletypes`.
 TEST(FileTypesExport, HeadlessGoldenFiles) {
@@ -20,7 +32,7 @@ TEST(FileTypesExport, HeadlessGoldenFiles) {
     TStartupSettings settings;
     settings.ExportFileTypes = out / "%D/types.csv";
     settings.SortByFileTypes = sortby;
-    const std::string written = ExportFileTypesHeadless(settings, sample.m, StartTime());
+    const std::string written = ExportTypes(settings, sample.m);
     EXPECT_EQ(written, out / "20240305/types.csv");
     ExpectGolden(golden, ReadFile(written));
   }
@@ -33,7 +45,7 @@ TEST(FileTypesExport, FiltersKeepTheSharesOfTheWholeResult) {
   settings.ExportFileTypes = out / "txt.csv";
   settings.Filter = u"*.txt";
   settings.FilterFullPath = false;  // file types match full paths all the same
-  ExportFileTypesHeadless(settings, sample.m, StartTime());
+  ExportTypes(settings, sample.m);
   const std::string text = ReadFile(out / "txt.csv");
   const size_t header = text.find("\r\n") + 2;
   // 2020 of the 9228 bytes: a.b.txt, its second name and "say "hi", ok.txt".

@@ -10,6 +10,10 @@
 TNTFS_FILES::TNTFS_FILES(std::u16string source, bool slowMode)
     : FSource(std::move(source)), FSlowMode(slowMode), FAlloc(RecordsFor(!slowMode)) {}
 
+TNTFS_FILES::TNTFS_FILES(TCsvSourceTag, std::u16string fileName) : TNTFS_FILES(std::move(fileName), true) {
+  FCsvImport = true;
+}
+
 TRecordAllocator TNTFS_FILES::RecordsFor(bool mftEntries) {
   // A table read faults its records' memory in ahead of the decoding worker, so large
   // pages cost it little memory and save the worker and every later pass time.

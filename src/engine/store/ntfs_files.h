@@ -60,6 +60,8 @@ struct TDumpSourceTag {};
 inline constexpr TDumpSourceTag DumpSource{};
 struct TSubtreeSourceTag {};
 inline constexpr TSubtreeSourceTag SubtreeSource{};
+struct TCsvSourceTag {};
+inline constexpr TCsvSourceTag CsvSource{};
 
 // Which record type a store allocates is fixed when it is made: a store that may read an
 // MFT (every store not made for a walk or CSV import) holds TMftEntry records, a walk or
@@ -76,6 +78,8 @@ class TNTFS_FILES {
   // where the file system starts inside an image or device.
   TNTFS_FILES(TVolumeSourceTag, std::u16string source, bool forceSingleRecordReads = false,
               uint64_t offset = 0);
+  // Store for an exported CSV/TSV file read back (csv_import.h), whatever its name.
+  TNTFS_FILES(TCsvSourceTag, std::u16string fileName);
   // Store for a saved .MFT dump: "VOLDATA2", "VOLDATA" or no trailer (mft_dump.cpp).
   TNTFS_FILES(TDumpSourceTag, std::u16string MFTFilename);
   // Store for one folder of a whole-drive read (mft_subtree.cpp): `source` is that
@@ -195,9 +199,13 @@ class TNTFS_FILES {
   bool ImportCSVFile(const std::u16string& fileName, bool& CSVHasFilesFlag, std::string& error);
 
   // --- directory walk (walk/slow_mode.cpp, walk/parallel_walk.cpp) --------------------------------
-  // Store for a walk of a folder (or a CSV/TSV import, by the name's extension).
+  // Store for a walk of a folder, whatever its name.
   static std::unique_ptr<TNTFS_FILES> CreateSlow(std::u16string RootFolder) {
     return std::make_unique<TNTFS_FILES>(std::move(RootFolder), true);
+  }
+  // Store for a CSV/TSV import.
+  static std::unique_ptr<TNTFS_FILES> CreateCsv(std::u16string fileName) {
+    return std::make_unique<TNTFS_FILES>(CsvSource, std::move(fileName));
   }
   // Walks FSource: parses the exclude expression with ExclusionParser (the include
   // expression is never applied while walking) and runs the walk.
@@ -222,6 +230,7 @@ class TNTFS_FILES {
   // --- fields ----------------------------------------------------------------------
   std::u16string FSource;
   bool FSlowMode = false;
+  bool FCsvImport = false;  // FSource is a CSV/TSV file to import (FSlowMode is set too)
   uint32_t FBytesPerCluster = 4096;
   char16_t FDriveLetter = 0;
   // Name the volume's root directory gets (it calls itself "."): a mount point or source

@@ -12,22 +12,13 @@ void TNTFS_FILES::ProcessMFTRecords(const std::u16string& FilterInclude,
   ErrorMEssage.clear();
   CSVHasFilesFlag = true;
   WasCSVFile = false;
-  auto endsWith = [this](std::u16string_view ext) {
-    if (FSource.size() < ext.size()) return false;
-    for (size_t i = 0; i < ext.size(); ++i) {
-      char16_t c = FSource[FSource.size() - ext.size() + i];
-      if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
-      if (c != ext[i]) return false;
-    }
-    return true;
-  };
   if (FMFTSource) {
     try {
       DoLoadFromMFTSource();
     } catch (const std::exception& e) {
       SetError(e.what());
     }
-  } else if (FSlowMode && (endsWith(u".csv") || endsWith(u".tsv"))) {
+  } else if (FCsvImport) {
     WasCSVFile = true;
     try {
       std::string error;

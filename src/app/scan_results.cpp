@@ -1,0 +1,52 @@
+#include "app/scan_results.h"
+
+bool TScanResults::Load(TScanOutcome&& scan, const TResultsOptions& options) {
+  Clear();
+  m = std::move(scan.m);
+  ds = std::move(scan.ds);
+  Sources = std::move(scan.Sources);
+  Errors = std::move(scan.Errors);
+  CurrentDrive = std::move(scan.CurrentDrive);
+  ScanSeconds = scan.ScanSeconds;
+  Cancelled = scan.Cancelled;
+  ExtractedRoot = scan.ExtractedRoot;
+  FOptions = options;
+  return Rebuild();
+}
+
+void TScanResults::ApplyFilter(const TScanFilter& filter) {
+  // The tree's file-group nodes copy records' totals: they go before the totals change.
+  Tree.Clear();
+  for (const auto& store : m)
+    if (store) FilterAndTotalAfterScan(*store, filter, GetWasCSVFile(*store), true);
+  FOptions.Filter = filter;
+  Rebuild();
+}
+
+bool TScanResults::Rebuild() {
+  // A folders-only filter keeps the folders' full sizes and shows no files.
+  Tree.FileNodesEnabled = !FoldersOnlyFilterActive(FOptions.Filter.FilterInclude, FOptions.Filter.MatchEntirePath);
+  const bool loaded = Tree.LoadTree(m);
+  Tree.SetSort(FOptions.Sort);
+  FileTypes.BuildFileTypeStats(m, FOptions.FileTypeFilter);
+  return loaded;
+}
+
+void TScanResults::Clear() {
+  FileTypes.ClearFileTypeStats();
+  Tree.Clear();
+  m.clear();
+  ds.clear();
+  Sources.clear();
+  Errors.clear();
+  CurrentDrive.clear();
+  ScanSeconds = 0;
+  Cancelled = false;
+  ExtractedRoot = nullptr;
+}
+
+bool TScanResults::HasStores() const {
+  for (const auto& s : m)
+    if (s) return true;
+  return false;
+}
