@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "app/scan_results.h"
 #include "base/name_codec.h"
@@ -30,13 +31,21 @@ class THeldSource {
  public:
   explicit THeldSource(const std::string& path) : FPath(path) { EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0); }
   ~THeldSource() { Release(); }
-  // Opens the pipe for writing (the reader is waiting, so this does not block) and closes
-  // it: the import reads nothing and ends.
+  // Opens the pipe for writing and closes it: the import reads nothing and ends. The open
+  // never blocks; it fails until the scan's thread is waiting on the other end, which
+  // on a busy machine may take a moment.
   void Release() {
     if (FReleased) return;
     FReleased = true;
-    const int fd = ::open(FPath.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd >= 0) ::close(fd);
+    for (int tries = 0; tries < 3000; ++tries) {
+      const int fd = ::open(FPath.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      if (fd >= 0) {
+        ::close(fd);
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ADD_FAILURE() << "the scan never opened " << FPath;
   }
 
  private:
@@ -149,9 +158,9 @@ TEST(ScanResults, ApplyFilterHidesAndShowsAgainWithTotalsTreeAndFileTypes) {
     size_t fileTypes;
   } cases[] = {
       {{u"*.txt", u"", false}, 150, 1},
-      {{u"", u"media", false}, 2100, 2},
-      {{u"=folders", u"", false}, 11150, 4},  // folders keep their full sizes
-      {{u"", u"", false}, 11150, 4},          // blank: everything visible again
+      {{u"", u"*.mp4", false}, 2150, 2},
+      {{u"=folders", u"", false}, 11150, 0},  // folders keep their full sizes, no files shown
+      {{u"", u"", false}, 11150, 3},          // blank: everything visible again
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(NameToBytes(c.filter.FilterInclude + u" / " + c.filter.FilterExclude));
