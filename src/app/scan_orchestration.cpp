@@ -331,6 +331,7 @@ TScanOutcome TScanOrchestrator::Run(const TScanWaitHooks& hooks) {
     }
     if (poll.Finished) break;
     WaitForNews(hooks.IdleMs);
+    if (hooks.Idle) hooks.Idle();
   }
   return Finish();
 }

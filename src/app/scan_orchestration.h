@@ -80,7 +80,9 @@ struct TScanError {
 struct TScanWaitHooks {
   // The combined progress, on the calling thread, whenever it changed.
   std::function<void(const TAggregateProgress&)> Progress;
-  // The longest wait between two looks at the threads.
+  // Called on the calling thread at least every IdleMs while waiting (a terminal's
+  // progress line redraws itself here).
+  std::function<void()> Idle;
   int IdleMs = 50;
 };
 
