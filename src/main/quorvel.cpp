@@ -27,6 +27,14 @@
 #include "ui/headless_treemap.h"
 #include "ui/qt_message_log.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// Sanitizer builds: fontconfig, which Qt uses for the treemap's names, keeps its caches
+// until the process ends by design; those allocations are not ours to free, and a note
+// about skipping them must not reach standard error either.
+extern "C" __attribute__((used)) const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+extern "C" __attribute__((used)) const char* __lsan_default_options() { return "print_suppressions=0"; }
+#endif
+
 namespace {
 
 int Fail(const std::string& why, int status = 1) {
