@@ -277,9 +277,6 @@ TFilterItem ParseAlternative(View alt, bool& wholePath, size_t at, const TProble
                                               : " is not a size, date or time"));
   }
   item.wildcards = HasWildcard(s);
-  item.backslash = s.find_first_of(u"\\/") != std::u16string::npos;
-  if (item.backslash) wholePath = true;
-
   // The /.../ form is a regular expression even where the whole-path rewriting below
   // would put a * in front of it (an expression with * or ? would otherwise never be one).
   // A path that merely starts with / (/home/*/cache/*) is rewritten first, as a pattern.
@@ -289,6 +286,11 @@ TFilterItem ParseAlternative(View alt, bool& wholePath, size_t at, const TProble
     item.regex = CompileSlashed(s, &error);
     if (!item.regex) note.Note(at, "not a regular expression: " + error);
   }
+  // A delimiter asks for whole paths, except the two slashes that only mark a regular
+  // expression: /^temp.$/ is matched against names unless whole paths are on anyway.
+  const View delimited = item.regex ? View(s).substr(1, s.size() - 2) : View(s);
+  item.backslash = delimited.find_first_of(u"\\/") != View::npos;
+  if (item.backslash) wholePath = true;
   if (!item.regex) {
     if (item.wildcards && wholePath && s[0] != u'*') s.insert(s.begin(), u'*');
     item.fileextension = s.size() > 2 && s[0] == u'*' && s[1] == u'.' &&

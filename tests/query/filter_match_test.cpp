@@ -111,6 +111,10 @@ TEST(MatchFilters, WholePathRewritingAndDelimiters) {
       {u"/\\.(jpg|png)$/|*.tmp", false, {"photo.JPG", "pic.png", "x.tmp"}},
       {u"/\"Temp/[a-z]\\.\"/", false, {"x.tmp"}},
       {u"/[/", false, {}},  // invalid: the text /[/ is in no path
+      // An expression between slashes is matched against names unless whole paths are on.
+      {u"/^temp.+$/", false, {"tempfile"}},
+      {u"/^temp.+$/", true, {}},
+      {u"/^/data/temp/.+$/", true, {"a|b.txt", "notes.txt", "pic.png", "tempfile", "x.tmp"}},
   };
   for (const auto& c : cases)
     EXPECT_EQ(Matching(s, c.text, c.wholePath), Sorted(c.names)) << NameToBytes(c.text);

@@ -109,8 +109,13 @@ TEST(ParseFilter, TermsAlternativesAndRewriting) {
       // Regular expressions, with bars of their own, and invalid ones as text.
       {u"/\\.(jpg|png)$/", false, "[regex]", true},
       {u"/\\.(jpe?g)$/ | *.txt", false, "[regex | ext:*.txt]", true},
-      {u"/a|b/|/c/", false, "[regex | regex]", true},
-      {u"/\"a b\"/", false, "[regex]", true},
+      {u"/a|b/|/c/", false, "[regex | regex]", false},
+      {u"/\"a b\"/", false, "[regex]", false},
+      // The slashes around an expression follow the mode; a delimiter inside sets it.
+      {u"/^temp.$/", false, "[regex]", false},
+      {u"/^temp.$/", true, "[regex]", true},
+      {u"/^temp.$/ \\Windows\\", false, "[regex][text:/windows/]", true},
+      {u"/home\\/x/", false, "[regex]", true},
       {u"/[/", false, "[text:/[/]", true},
       {u"/", false, "[text:/]", true},
       // Empty alternatives and terms are dropped; a bar-only term keeps an empty group.
