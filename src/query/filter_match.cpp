@@ -137,6 +137,13 @@ bool MatchItem(const TMFT_RECORD& r, const TFilterItem& item, bool wholePath, bo
   return MatchText(r, item, wholePath, path);
 }
 
+// What a folder's totals or content decide, as opposed to the folder's own name, path
+// and date.
+bool DependsOnContent(const TFilterItem& item) {
+  return item.foldersonly || item.filesonly ||
+         (item.sizeop > 0 && (item.sizeoptype == SOT_SIZE || item.sizeoptype == SOT_ALLOC));
+}
+
 }  // namespace
 
 namespace {
@@ -288,6 +295,24 @@ bool MatchFilters(const TFilters_AND& filters, bool wholePath, bool testSizes, T
     bool groupResult = false;
     for (const TFilterItem& item : group) {
       if (MatchItem(*r, item, wholePath, testSizes, path) != item.NOTFlag) {
+        groupResult = true;
+        break;
+      }
+    }
+    if (!groupResult) return false;
+  }
+  return true;
+}
+
+bool MatchFiltersBeforeTotals(const TFilters_AND& filters, bool wholePath, TLazyFullPath& path) {
+  const TMFT_RECORD* r = path.Record();
+  if (!r) return false;
+  const bool folder = r->IsFolder();
+  for (const TFilters_OR& group : filters) {
+    bool groupResult = false;
+    for (const TFilterItem& item : group) {
+      if (folder && DependsOnContent(item)) continue;  // unknown: cannot make the group true
+      if (MatchItem(*r, item, wholePath, true, path) != item.NOTFlag) {
         groupResult = true;
         break;
       }

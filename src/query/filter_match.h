@@ -60,6 +60,14 @@ bool MatchFilters(const TMFT_RECORD* record, const TFilters_AND& filters, bool w
 bool MatchFilters(const TFilters_AND& filters, bool wholePath, bool testSizes,
                   TLazyFullPath& path);
 
+// Whether `filters` certainly match an entry found while walking, before any folder
+// total exists. A file is decided by its own figures. For a folder, size and
+// allocated-size comparisons and the =folders / =files keywords depend on what lies
+// below it, which the walk has not seen: they never make a folder match, negated or
+// not. So an exclude such as >1G or =folders drops files by their own size or kind and
+// leaves every folder to be judged with its totals, as for every other source.
+bool MatchFiltersBeforeTotals(const TFilters_AND& filters, bool wholePath, TLazyFullPath& path);
+
 // Matching primitives on folded text (exposed for the largest-files search).
 // `pattern` is folded for matching; `subject` is raw and folded unit by unit.
 bool WildcardMatch(std::u16string_view pattern, std::u16string_view subject);

@@ -13,7 +13,8 @@ class TFilterWalkExclusion : public TWalkExclusion {
 
   bool Excluded(const TMFT_RECORD& r) const override {
     // Walks are of this machine's folders, whose paths use '/'.
-    return MatchFilters(&r, FFilters, FFullPath, false, u'/');
+    TLazyFullPath path(&r, u'/');
+    return MatchFiltersBeforeTotals(FFilters, FFullPath, path);
   }
 
  private:

@@ -58,12 +58,30 @@ TEST_F(WalkFilters, IncludeOnlyMarksAfterTheWalk) {
   EXPECT_EQ(store->MFTRoot->SubFoldersTotSize, 400u);
 }
 
-TEST_F(WalkFilters, SizesInAnExcludeDoNotEmptyTheWalk) {
-  // During a walk sizes count as matching, so ">1M" alone would drop everything; here it
-  // sits beside a name, and the walk keeps what the name does not catch.
-  store = TNTFS_FILES::CreateSlow(NameFromBytes(root.string()));
-  RunScanWithFilters(*store, {u"", u"*.txt", false}, false);
-  EXPECT_EQ(Names(false).size(), 12u);
+TEST_F(WalkFilters, SizeAndKindTermsDropFilesButNeverAFolderWhileWalking) {
+  // Folder totals do not exist during a walk: a size term decides a file by its own size,
+  // and neither it nor =folders / =files takes a folder (and all below it) away.
+  const std::vector<std::string> folders = {"Temp", "a", "b", "deeper", "kept", "skip"};
+  struct Case {
+    const char16_t* exclude;
+    size_t stored;
+  } cases[] = {
+      {u">50", folders.size()},  // every file has 100 bytes
+      {u"<50", 13},
+      {u"=folders", 13},
+      {u"!=files", 13},
+      {u"!>50", 13},
+      {u">50 *.log", 9},  // the four .log files
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(NameToBytes(c.exclude));
+    store = TNTFS_FILES::CreateSlow(NameFromBytes(root.string()));
+    RunScanWithFilters(*store, {u"", c.exclude, false}, false);
+    ASSERT_FALSE(store->WasError) << store->ErrorMEssage;
+    EXPECT_EQ(Names(false).size(), c.stored);
+  }
+  EXPECT_EQ(Names(false), (std::vector<std::string>{"Temp", "a", "b", "d.txt", "deeper", "kept",
+                                                    "skip", "top.tmp", "two.tmp"}));
 }
 
 }  // namespace
