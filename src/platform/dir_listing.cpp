@@ -1,12 +1,15 @@
 #include "platform/dir_listing.h"
 
+#include <dirent.h>
 #include <fcntl.h>
-#include <limits.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -25,6 +28,15 @@ struct TLinuxDirent64 {
   char d_name[];
 };
 
+TEntryKind KindOf(unsigned char type) {
+  switch (type) {
+    case DT_DIR: return TEntryKind::Folder;
+    case DT_LNK: return TEntryKind::Link;
+    case DT_UNKNOWN: return TEntryKind::Unknown;
+    default: return TEntryKind::Other;
+  }
+}
+
 bool IsDotOrDotDot(const char* n) {
   return n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0));
 }
@@ -35,9 +47,14 @@ TFileTime FromTimespec(const struct timespec& t) {
 
 TFileTime FromStatxTime(const struct statx_timestamp& t) { return {t.tv_sec, t.tv_nsec}; }
 
+TEntryKind KindOfMode(uint32_t mode) {
+  return S_ISDIR(mode) ? TEntryKind::Folder : S_ISLNK(mode) ? TEntryKind::Link : TEntryKind::Other;
+}
+
 void FromStat(const struct stat& s, TEntryStat& st) {
   st = TEntryStat{};
   st.Mode = s.st_mode;
+  st.Kind = KindOfMode(st.Mode);
   st.Nlink = static_cast<uint32_t>(s.st_nlink);
   st.Size = static_cast<uint64_t>(s.st_size);
   st.Blocks = static_cast<uint64_t>(s.st_blocks);
@@ -55,6 +72,7 @@ int StatxAt(int dirFd, const char* name, int flags, TEntryStat& st) {
   if (statx(dirFd, name, flags | AT_NO_AUTOMOUNT | AT_STATX_SYNC_AS_STAT, mask, &x) != 0)
     return errno;
   st.Mode = x.stx_mode;
+  st.Kind = KindOfMode(st.Mode);
   st.Nlink = x.stx_nlink;
   st.Size = x.stx_size;
   st.Blocks = x.stx_blocks;
@@ -92,6 +110,10 @@ int OpenFolderPath(const char* path) {
   return fd;
 }
 
+void CloseFolder(int fd) {
+  if (fd >= 0) close(fd);
+}
+
 int StatOpenFolder(int fd, TEntryStat& st) {
   st = TEntryStat{};
   int err = StatxAt(fd, "", AT_EMPTY_PATH, st);
@@ -102,7 +124,24 @@ int StatOpenFolder(int fd, TEntryStat& st) {
   return 0;
 }
 
-TDirLister::TDirLister(TListMethod method) : FMethod(method) {}
+uint32_t AllocationUnitOf(int fd) {
+  struct statvfs vfs;
+  if (fstatvfs(fd, &vfs) != 0 || vfs.f_frsize == 0 || vfs.f_frsize > UINT32_MAX) return 0;
+  return static_cast<uint32_t>(vfs.f_frsize);
+}
+
+int FolderDescriptorBudget() {
+  rlimit rl{};
+  if (getrlimit(RLIMIT_NOFILE, &rl) != 0 || rl.rlim_cur == RLIM_INFINITY) return 1024;
+  const long soft = static_cast<long>(rl.rlim_cur);
+  return static_cast<int>(std::clamp<long>(soft / 2 - 32, 16, 4096));
+}
+
+struct TDirLister::TStream {
+  DIR* Dir = nullptr;
+};
+
+TDirLister::TDirLister(TListMethod method) : FMethod(method), FStream(new TStream) {}
 
 TDirLister::~TDirLister() { Finish(); }
 
@@ -111,7 +150,7 @@ void TDirLister::SetMethod(TListMethod method) {
   FMethod = method;
 }
 
-int TDirLister::Start(int fd, const std::string& path) {
+int TDirLister::Start(int fd) {
   Finish();
   FFd = fd;
   FFirstRead = true;
@@ -126,48 +165,41 @@ int TDirLister::Start(int fd, const std::string& path) {
     case TListMethod::Readdir: {
       // readdir takes the descriptor over; give it a copy, rewound in case an earlier
       // attempt on this folder had started reading.
-      int copy = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+      const int copy = fcntl(fd, F_DUPFD_CLOEXEC, 0);
       if (copy < 0) return errno;
       lseek(copy, 0, SEEK_SET);
-      FDir = fdopendir(copy);
-      if (!FDir) {
-        int err = errno;
-        close(copy);
-        return err;
-      }
-      return 0;
+      return OpenStream(copy);
     }
-    case TListMethod::Plain:
-      if (!path.empty() && path.size() + 1 < PATH_MAX) {
-        FDir = opendir(path.c_str());
-        FPath = path;
-        if (FPath.empty() || FPath.back() != '/') FPath += '/';
-      } else {
-        // Too deep for a path the system accepts: list through the descriptor instead.
-        int copy = fcntl(fd, F_DUPFD_CLOEXEC, 0);
-        if (copy < 0) return errno;
-        lseek(copy, 0, SEEK_SET);
-        FDir = fdopendir(copy);
-        if (!FDir) close(copy);
-        FPath.clear();
-      }
-      return FDir ? 0 : errno;
+    case TListMethod::Plain: {
+      // A descriptor of its own, with a reading position nobody else has moved.
+      const int own = OpenFolderAt(fd, ".");
+      if (own < 0) return errno;
+      return OpenStream(own);
+    }
   }
   return EINVAL;
 }
 
-int TDirLister::Next(std::string_view& name, unsigned char& type) {
-  return FMethod == TListMethod::Getdents ? NextGetdents(name, type) : NextReaddir(name, type);
+int TDirLister::OpenStream(int fd) {
+  FStream->Dir = fdopendir(fd);
+  if (FStream->Dir) return 0;
+  const int err = errno;
+  close(fd);
+  return err;
 }
 
-int TDirLister::NextGetdents(std::string_view& name, unsigned char& type) {
+int TDirLister::Next(std::string_view& name, TEntryKind& kind) {
+  return FMethod == TListMethod::Getdents ? NextGetdents(name, kind) : NextReaddir(name, kind);
+}
+
+int TDirLister::NextGetdents(std::string_view& name, TEntryKind& kind) {
   for (;;) {
     while (FPos < FFill) {
       auto* d = reinterpret_cast<TLinuxDirent64*>(FBuf.get() + FPos);
       FPos += d->d_reclen;
       if (IsDotOrDotDot(d->d_name)) continue;
       name = std::string_view(d->d_name);
-      type = d->d_type;
+      kind = KindOf(d->d_type);
       return 1;
     }
     long n;
@@ -188,46 +220,33 @@ int TDirLister::NextGetdents(std::string_view& name, unsigned char& type) {
   }
 }
 
-int TDirLister::NextReaddir(std::string_view& name, unsigned char& type) {
+int TDirLister::NextReaddir(std::string_view& name, TEntryKind& kind) {
   for (;;) {
     errno = 0;
-    struct dirent* d = readdir(FDir);
+    struct dirent* d = readdir(FStream->Dir);
     if (!d) return errno ? -errno : 0;
     if (IsDotOrDotDot(d->d_name)) continue;
     name = std::string_view(d->d_name);
-    type = d->d_type;
+    kind = KindOf(d->d_type);
     return 1;
   }
 }
 
 int TDirLister::Stat(std::string_view name, TEntryStat& st) {
-  st = TEntryStat{};
-  struct stat s;
-  switch (FMethod) {
-    case TListMethod::Getdents:
-      return StatxAt(FFd, name.data(), AT_SYMLINK_NOFOLLOW, st);
-    case TListMethod::Readdir:
-      if (fstatat(dirfd(FDir), name.data(), &s, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT) != 0)
-        return errno;
-      break;
-    case TListMethod::Plain:
-      // An entry whose path would be too long for the system is looked at from its folder.
-      if (FPath.empty() || FPath.size() + name.size() + 1 >= PATH_MAX) {
-        if (fstatat(dirfd(FDir), name.data(), &s, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT) != 0)
-          return errno;
-      } else {
-        FScratch.assign(FPath).append(name);
-        if (lstat(FScratch.c_str(), &s) != 0) return errno;
-      }
-      break;
+  if (FMethod == TListMethod::Getdents) {
+    st = TEntryStat{};
+    return StatxAt(FFd, name.data(), AT_SYMLINK_NOFOLLOW, st);
   }
+  struct stat s;
+  if (fstatat(dirfd(FStream->Dir), name.data(), &s, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT) != 0)
+    return errno;
   FromStat(s, st);
   return 0;
 }
 
 void TDirLister::Finish() {
-  if (FDir) closedir(FDir);
-  FDir = nullptr;
+  if (FStream->Dir) closedir(FStream->Dir);
+  FStream->Dir = nullptr;
   FFd = -1;
   FFill = FPos = 0;
 }

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -551,6 +552,90 @@ TEST(SlowScan, ExcludedEntriesAreNeverStoredAndExcludedFoldersNeverListed) {
     if (processors == 1) {
       EXPECT_EQ(skip.Threads(), 1u);  // one processor: no worker
     }
+  }
+}
+
+namespace {
+
+// Excludes nothing; runs `hook` once, when the walk first meets an entry named `name`.
+class TSwapWhenSeen : public TWalkExclusion {
+ public:
+  TSwapWhenSeen(std::u16string name, std::function<void()> hook)
+      : FName(std::move(name)), FHook(std::move(hook)) {}
+  bool Excluded(const TMFT_RECORD& r) const override {
+    if (!FDone && std::u16string(r.Filename, r.FilenameLen) == FName) {
+      FDone = true;
+      FHook();
+    }
+    return false;
+  }
+
+ private:
+  std::u16string FName;
+  std::function<void()> FHook;
+  mutable bool FDone = false;
+};
+
+}  // namespace
+
+TEST(SlowScan, AFolderSwappedForALinkDuringTheWalkLeadsNowhereOutsideTheTree) {
+  // tree/l0/.../l39/a/b/f, each level among twenty other folders; outside/b/secret. While
+  // a is being listed it is renamed away and a link to outside takes its name. b was
+  // found in the real a: it is listed from a's descriptor, or, when too many
+  // descriptors are open for that, looked up again from the root, which meets the link
+  // and stops. Nothing of outside may ever be listed.
+  TTempFolder t;
+  t.Dir("outside");
+  t.Dir("outside/b");
+  t.File("outside/b/secret", 1000);
+  t.Dir("tree");
+  std::string level = "tree";
+  for (int i = 0; i < 40; ++i) {
+    for (int j = 0; j < 20; ++j) t.Dir(level + "/e" + std::to_string(j));
+    level += "/l" + std::to_string(i);
+    t.Dir(level);
+  }
+  t.Dir(level + "/a");
+  t.Dir(level + "/a/b");
+  t.File(level + "/a/b/f", 1);
+  const std::string a = t / (level + "/a");
+
+  struct Case {
+    const char* name;
+    bool findFirst;
+    bool fewDescriptors;
+  } cases[] = {{"fast", false, false}, {"find-first", true, false}, {"few descriptors", false, true}};
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TSwapWhenSeen swap(u"b", [&] {
+      ASSERT_EQ(rename(a.c_str(), (a + ".moved").c_str()), 0);
+      ASSERT_EQ(symlink((t / "outside").c_str(), a.c_str()), 0);
+    });
+    TScanOptions o;
+    o.processors = 1;
+    o.findFirst = c.findFirst;
+    o.exclusion = &swap;
+    if (c.fewDescriptors) {
+      rlimit few = saved;
+      few.rlim_cur = 64;
+      ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &few), 0);
+    }
+    auto store = Scan(t / "tree", o);
+    setrlimit(RLIMIT_NOFILE, &saved);
+    EXPECT_FALSE(store->WasError) << store->ErrorMEssage;
+    const TTotals got = Stored(*store);
+    for (const auto& [path, seen] : got.entries) EXPECT_EQ(path.find("secret"), std::string::npos) << path;
+    const TMFT_RECORD* b = Find(*store, level.substr(5) + "/a/b");
+    ASSERT_TRUE(b);
+    if (c.fewDescriptors)
+      EXPECT_EQ(b->Children.Count, 0u);  // not reachable without going through the link
+    else
+      EXPECT_TRUE(Find(*store, level.substr(5) + "/a/b/f"));
+
+    ASSERT_EQ(unlink(a.c_str()), 0);
+    ASSERT_EQ(rename((a + ".moved").c_str(), a.c_str()), 0);
   }
 }
 

@@ -27,27 +27,30 @@ TEST(DirListing, EveryMethodListsTheSameEntriesAndDescribesThemLikeLstat) {
   struct Case {
     const char* name;
     TListMethod method;
-    bool withPath;
   } cases[] = {
-      {"getdents", TListMethod::Getdents, false},
-      {"readdir", TListMethod::Readdir, false},
-      {"plain", TListMethod::Plain, true},
-      {"plain without a usable path", TListMethod::Plain, false},
+      {"getdents", TListMethod::Getdents},
+      {"readdir", TListMethod::Readdir},
+      {"plain", TListMethod::Plain},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const int fd = OpenFolderPath(t.Path().c_str());
     ASSERT_GE(fd, 0);
     TDirLister lister(c.method);
-    ASSERT_EQ(lister.Start(fd, c.withPath ? t.Path() : std::string()), 0);
+    ASSERT_EQ(lister.Start(fd), 0);
     std::map<std::string, TEntryStat> seen;
     std::string_view name;
-    unsigned char type;
+    TEntryKind kind;
     int r;
-    while ((r = lister.Next(name, type)) == 1) {
+    while ((r = lister.Next(name, kind)) == 1) {
       TEntryStat st;
       ASSERT_EQ(lister.Stat(name, st), 0) << name;
       EXPECT_TRUE(seen.emplace(std::string(name), st).second) << name;
+      // What the listing says, when it says anything, agrees with the description.
+      if (kind != TEntryKind::Unknown) {
+        EXPECT_EQ(kind == TEntryKind::Folder, st.IsFolder()) << name;
+        EXPECT_EQ(kind == TEntryKind::Link, st.IsLink()) << name;
+      }
     }
     EXPECT_EQ(r, 0);
     lister.Finish();
@@ -67,8 +70,48 @@ TEST(DirListing, EveryMethodListsTheSameEntriesAndDescribesThemLikeLstat) {
       EXPECT_EQ(st.Mtime.Sec, ls.st_mtim.tv_sec) << n;
       EXPECT_EQ(st.Mtime.Nsec, static_cast<uint32_t>(ls.st_mtim.tv_nsec)) << n;
     }
-    EXPECT_TRUE(S_ISLNK(seen["to-sub"].Mode));
+    EXPECT_TRUE(seen["to-sub"].IsLink());
+    EXPECT_TRUE(seen["sub"].IsFolder());
     EXPECT_EQ(seen["data"].Nlink, 2u);
+  }
+}
+
+TEST(DirListing, AFolderSwappedForALinkIsStillListedFromItsOwnDescriptor) {
+  // A folder, opened, is renamed away and a link to another folder takes its name: every
+  // method goes on listing and describing the folder it opened.
+  TTempFolder t;
+  t.Dir("walked");
+  t.File("walked/mine", 3);
+  t.Dir("elsewhere");
+  t.File("elsewhere/secret", 7);
+  t.File("elsewhere/mine", 9);
+  for (TListMethod method : {TListMethod::Getdents, TListMethod::Readdir, TListMethod::Plain}) {
+    SCOPED_TRACE(static_cast<int>(method));
+    const int root = OpenFolderPath(t.Path().c_str());
+    ASSERT_GE(root, 0);
+    const int fd = OpenFolderAt(root, "walked");
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(rename((t / "walked").c_str(), (t / "moved").c_str()), 0);
+    t.SymLink("elsewhere", "walked");
+
+    TDirLister lister(method);
+    ASSERT_EQ(lister.Start(fd), 0);
+    std::map<std::string, uint64_t> seen;
+    std::string_view name;
+    TEntryKind kind;
+    while (lister.Next(name, kind) == 1) {
+      TEntryStat st;
+      ASSERT_EQ(lister.Stat(name, st), 0) << name;
+      seen[std::string(name)] = st.Size;
+    }
+    lister.Finish();
+    EXPECT_EQ(seen, (std::map<std::string, uint64_t>{{"mine", 3}}));
+    // Opening it again by name now meets the link, and stops there.
+    EXPECT_LT(OpenFolderAt(root, "walked"), 0);
+    CloseFolder(fd);
+    CloseFolder(root);
+    ASSERT_EQ(unlink((t / "walked").c_str()), 0);
+    ASSERT_EQ(rename((t / "moved").c_str(), (t / "walked").c_str()), 0);
   }
 }
 
@@ -82,12 +125,13 @@ TEST(DirListing, OpeningAFolderNeverGoesThroughALink) {
   EXPECT_GE(sub, 0);
   TEntryStat st;
   EXPECT_EQ(StatOpenFolder(sub, st), 0);
-  EXPECT_TRUE(S_ISDIR(st.Mode));
+  EXPECT_TRUE(st.IsFolder());
   close(sub);
   errno = 0;
   EXPECT_LT(OpenFolderAt(root, "to-sub"), 0);
   EXPECT_TRUE(errno == ELOOP || errno == ENOTDIR) << errno;
   EXPECT_LT(OpenFolderAt(root, "missing", true), 0);
+  EXPECT_LT(OpenFolderAt(root, "to-sub", true), 0);  // not even as a base for further opens
   const int pathOnly = OpenFolderAt(root, "sub", true);
   EXPECT_GE(pathOnly, 0);
   close(pathOnly);

@@ -1,11 +1,5 @@
 #include "engine/walk/parallel_walk.h"
 
-#include <fcntl.h>
-#include <limits.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -52,15 +46,6 @@ void EncodeName(const TMFT_RECORD& r, std::string& out) {
 
 TListMethod NextMethod(TListMethod m) {
   return m == TListMethod::Getdents ? TListMethod::Readdir : TListMethod::Plain;
-}
-
-// Descriptors kept open for waiting subfolders: a share of what the process may open,
-// leaving plenty for everything else. Beyond it, folders are opened by path.
-int DirRefBudget() {
-  rlimit rl{};
-  if (getrlimit(RLIMIT_NOFILE, &rl) != 0 || rl.rlim_cur == RLIM_INFINITY) return 1024;
-  const long soft = static_cast<long>(rl.rlim_cur);
-  return static_cast<int>(std::clamp<long>(soft / 2 - 32, 16, 4096));
 }
 
 }  // namespace
@@ -129,9 +114,11 @@ void TSlowScanThread::Execute() {
 
 // --- the walk ----------------------------------------------------------------------
 
-TSlowScan::TSlowScan(TNTFS_FILES& store, PMFT_RECORD root, const std::string& rootPath,
+TSlowScan::TSlowScan(TNTFS_FILES& store, PMFT_RECORD root, const std::string& rootPath, int rootFd,
                      const TWalkExclusion* exclusion, bool forceFindFirst)
-    : FStore(store), FRoot(root), FRootPath(rootPath), FExclusion(exclusion), FForce(forceFindFirst) {
+    : FStore(store), FRoot(root), FRootFd(rootFd), FExclusion(exclusion), FForce(forceFindFirst) {
+  TEntryStat rootStat;
+  if (StatOpenFolder(rootFd, rootStat) == 0) FRootDev = rootStat.Dev;
   TMountScope scope = MountScopeOf(rootPath);
   FMountTableRead = scope.TableRead;
   FMountPoints = std::move(scope.MountPointsBelow);
@@ -141,7 +128,9 @@ TSlowScan::TSlowScan(TNTFS_FILES& store, PMFT_RECORD root, const std::string& ro
   const int processors = store.SlowScanProcessors > 0 ? store.SlowScanProcessors : UsableProcessorCount();
   FPoolLimit = FForce ? 0 : std::max(0, std::min(MaxThreads, processors - 1));
   FPoolRoom.store(FPoolLimit > 0);
-  FRefBudget = DirRefBudget();
+  // Descriptors kept open for waiting subfolders; beyond them, folders are opened from
+  // the root.
+  FRefBudget = FolderDescriptorBudget();
   if (FForce) FMethod.store(TListMethod::Plain);
 }
 
@@ -156,15 +145,9 @@ void TSlowScan::Fail(const std::exception_ptr& e) {
 }
 
 void TSlowScan::Run() {
-  TEntryStat rootStat;
-  int fd = OpenFolderPath(FRootPath.c_str());
-  if (fd >= 0) {
-    if (StatOpenFolder(fd, rootStat) == 0) FRootDev = rootStat.Dev;
-    close(fd);
-  }
   FScanWalker = std::make_unique<TWalker>(*this, FStore.NewWalkAllocator());
   FBusy.store(1);
-  FScanWalker->Jobs.push_back({FRoot, nullptr, 1.0, NameLength(*FRoot)});
+  FScanWalker->Jobs.push_back({FRoot, nullptr, 1.0});
   try {
     Drain(*FScanWalker);
     WaitForSlowScanThreads(*FScanWalker);
@@ -224,15 +207,13 @@ void TSlowScan::ListFolder(TWalker& w, TWalkJob job) {
 
 int TSlowScan::ListWith(TWalker& w, TListMethod method, int fd, const TWalkJob& job) {
   if (w.Lister.Method() != method) w.Lister.SetMethod(method);
-  static const std::string kNoPath;
-  const std::string& path = method == TListMethod::Plain ? PlainPathOf(w, job) : kNoPath;
-  if (const int err = w.Lister.Start(fd, path)) return err;
+  if (const int err = w.Lister.Start(fd)) return err;
   std::string_view name;
-  unsigned char type = DT_UNKNOWN;
+  TEntryKind kind = TEntryKind::Unknown;
   TEntryStat st;
   bool listed = false;
   while (!Stopping()) {
-    const int r = w.Lister.Next(name, type);
+    const int r = w.Lister.Next(name, kind);
     if (r == 0) break;
     if (r < 0) {
       w.Lister.Finish();
@@ -247,14 +228,14 @@ int TSlowScan::ListWith(TWalker& w, TListMethod method, int fd, const TWalkJob& 
     }
     listed = true;
     if (err == ENOENT) continue;  // removed between listing and looking
-    MakeEntry(w, job, name, type, err == 0 ? &st : nullptr);
+    MakeEntry(w, job, name, kind, err == 0 ? &st : nullptr);
   }
   w.Lister.Finish();
   return 0;
 }
 
 void TSlowScan::MakeEntry(TWalker& w, const TWalkJob& job, std::string_view name,
-                          unsigned char type, const TEntryStat* st) {
+                          TEntryKind kind, const TEntryStat* st) {
   PMFT_RECORD r = w.Alloc.NewRecord();
   r->ParentRec = job.Folder->RecNo;
   r->ParentMFTRec = job.Folder;
@@ -264,13 +245,13 @@ void TSlowScan::MakeEntry(TWalker& w, const TWalkJob& job, std::string_view name
 
   // Without a description (the entry could not be looked at) the listing's type is
   // all there is; sizes and dates stay 0.
-  const bool folder = st ? S_ISDIR(st->Mode) : type == DT_DIR;
-  const bool link = st ? S_ISLNK(st->Mode) : type == DT_LNK;
+  const bool folder = st ? st->IsFolder() : kind == TEntryKind::Folder;
+  const bool link = st ? st->IsLink() : kind == TEntryKind::Link;
   uint32_t attrib = 0;
   if (folder) attrib |= FILE_ATTRIBUTE_DIRECTORY;
   if (link) attrib |= FILE_ATTRIBUTE_REPARSE_POINT;
   if (name[0] == '.') attrib |= FILE_ATTRIBUTE_HIDDEN;
-  if (st && !link && (st->Mode & 0222) == 0) attrib |= FILE_ATTRIBUTE_READONLY;
+  if (st && !link && st->WritableByNobody()) attrib |= FILE_ATTRIBUTE_READONLY;
   r->DOSAttrib = attrib;
   r->FileRecFlags = folder ? FRF_FOLDER : 0;
   if (st) {
@@ -351,21 +332,20 @@ void TSlowScan::AppendBatch(TWalker& w, const TWalkJob& job) {
 void TSlowScan::PushSubfolders(TWalker& w, const TWalkJob& job, int fd) {
   const size_t k = w.Descend.size();
   if (k == 0 || Stopping()) {
-    close(fd);
+    CloseFolder(fd);
   } else {
     TDirRef* ref = nullptr;
     if (FOpenRefs.load(std::memory_order_relaxed) < FRefBudget) {
       ref = new TDirRef{fd, {static_cast<int>(k)}};
       FOpenRefs.fetch_add(1, std::memory_order_relaxed);
     } else {
-      close(fd);  // too many open already: these subfolders are opened by path
+      CloseFolder(fd);  // too many open already: these subfolders are opened from the root
     }
     const double share = job.Score / static_cast<double>(k);
     // Pushed last to first, so that they are listed in the order they were found.
     for (size_t i = k; i-- > 0;) {
       PMFT_RECORD sub = w.Descend[i];
-      const uint32_t units = std::min<uint32_t>(job.PathUnits + 1 + NameLength(*sub), 1u << 16);
-      w.Jobs.push_back({sub, ref, share, units});
+      w.Jobs.push_back({sub, ref, share});
     }
   }
   w.Batch.clear();
@@ -495,46 +475,31 @@ int TSlowScan::OpenJob(TWalker& w, TWalkJob& job) {
     errno = err;
     return fd;
   }
-  if (job.Folder == FRoot) return OpenFolderPath(FRootPath.c_str());
-  const std::string& path = PathOf(w, *job.Folder);
-  if (path.size() < PATH_MAX) return OpenFolderAt(AT_FDCWD, path.c_str());
-  return OpenLongPath(w, *job.Folder);
+  if (job.Folder == FRoot) return OpenFolderAt(FRootFd, ".");
+  return OpenBelowRoot(w, *job.Folder);
 }
 
-// A path the system will not take in one piece: go down one folder at a time.
-int TSlowScan::OpenLongPath(TWalker& w, const TMFT_RECORD& folder) {
+// Down from the root one folder at a time, each looked up in the one above without
+// following links: a path handed to the system in one piece would go through any link
+// swapped in for a folder on the way, and may be longer than the system accepts.
+int TSlowScan::OpenBelowRoot(TWalker& w, const TMFT_RECORD& folder) {
   std::vector<const TMFT_RECORD*> chain;
   for (const TMFT_RECORD* p = &folder; p && p != FRoot; p = p->ParentMFTRec) chain.push_back(p);
-  int fd = OpenFolderPath(FRootPath.c_str());
+  int fd = FRootFd;
   for (size_t i = chain.size(); i-- > 0 && fd >= 0;) {
     EncodeName(*chain[i], w.Bytes);
     const int next = OpenFolderAt(fd, w.Bytes.c_str(), /*pathOnly=*/i != 0);
     const int err = errno;
-    close(fd);
+    if (fd != FRootFd) CloseFolder(fd);
     fd = next;
     errno = err;
   }
   return fd;
 }
 
-// The path the plain method lists a folder by, or nothing when it is longer than the
-// system takes (the descriptor serves then); very deep folders are not even built.
-const std::string& TSlowScan::PlainPathOf(TWalker& w, const TWalkJob& job) {
-  if (job.PathUnits >= PATH_MAX) {
-    w.Bytes.clear();
-    return w.Bytes;
-  }
-  return PathOf(w, *job.Folder);
-}
-
-const std::string& TSlowScan::PathOf(TWalker& w, const TMFT_RECORD& r) {
-  w.Bytes = NameToBytes(FStore.GetFullPath(&r));
-  return w.Bytes;
-}
-
 void TSlowScan::ReleaseRef(TDirRef* ref) {
   if (ref && ref->Refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-    close(ref->Fd);
+    CloseFolder(ref->Fd);
     FOpenRefs.fetch_sub(1, std::memory_order_relaxed);
     delete ref;
   }

@@ -13,11 +13,14 @@
 // it waits (`WaitForSlowScanThreads`), so every processor stays busy to the end.
 //
 // A folder is opened relative to its parent's descriptor, which stays open only while
-// subfolders of it are still waiting, so neither depth nor path length is limited.
-// Folders are listed with the fastest method that works (see platform/dir_listing.h),
-// falling back per folder, and for the rest of the walk when a method turns out to be
-// unavailable. Symbolic links are recorded and never followed; other mounts below the
-// root are recorded but not entered.
+// subfolders of it are still waiting, so neither depth nor path length is limited. When
+// too many descriptors are open already, a folder is opened from the root's descriptor
+// one name at a time instead. Either way no name is ever looked up through a symbolic
+// link, so a link swapped in for a folder while the walk runs leads nowhere outside the
+// tree. Folders are listed with the fastest method that works (see
+// platform/dir_listing.h), falling back per folder, and for the rest of the walk when a
+// method turns out to be unavailable. Symbolic links are recorded and never followed;
+// other mounts below the root are recorded but not entered.
 //
 // Threading rule: a thread writes only records it created until they are appended; after
 // that nobody changes them during the walk. The parent of a folder handed to another
@@ -60,7 +63,6 @@ struct TWalkJob {
   PMFT_RECORD Folder = nullptr;
   TDirRef* Parent = nullptr;  // one reference, given up once the folder is opened
   double Score = 0;           // its share of the whole walk, for the progress estimate
-  uint32_t PathUnits = 0;     // length of its path in UTF-16 units, stops growing at 64 Ki
 };
 
 // One walking thread's own state. The scanning thread has one, each worker is one.
@@ -118,9 +120,10 @@ class TSlowScanThread : public TWalker {
 // The state of one walk, shared by all its threads: what `DoSlowMode` owns.
 class TSlowScan {
  public:
+  // `rootFd` is the root folder, open (the caller keeps it) and found at `rootPath`.
   // `forceFindFirst` walks everything with the plain method on the scanning thread
   // alone (the compatibility mode the user asks for, and the fallback after a failure).
-  TSlowScan(TNTFS_FILES& store, PMFT_RECORD root, const std::string& rootPath,
+  TSlowScan(TNTFS_FILES& store, PMFT_RECORD root, const std::string& rootPath, int rootFd,
             const TWalkExclusion* exclusion, bool forceFindFirst);
   ~TSlowScan();
   TSlowScan(const TSlowScan&) = delete;
@@ -152,7 +155,7 @@ class TSlowScan {
   void Drain(TWalker& w);
   void ListFolder(TWalker& w, TWalkJob job);
   int ListWith(TWalker& w, TListMethod method, int fd, const TWalkJob& job);
-  void MakeEntry(TWalker& w, const TWalkJob& job, std::string_view name, unsigned char type,
+  void MakeEntry(TWalker& w, const TWalkJob& job, std::string_view name, TEntryKind kind,
                  const TEntryStat* st);
   void DiscardBatch(TWalker& w);
   void AppendBatch(TWalker& w, const TWalkJob& job);
@@ -164,9 +167,7 @@ class TSlowScan {
   bool IsMountBelowRoot(TWalker& w, const TMFT_RECORD& folder, const TEntryStat& st);
 
   int OpenJob(TWalker& w, TWalkJob& job);
-  int OpenLongPath(TWalker& w, const TMFT_RECORD& folder);
-  const std::string& PathOf(TWalker& w, const TMFT_RECORD& r);
-  const std::string& PlainPathOf(TWalker& w, const TWalkJob& job);
+  int OpenBelowRoot(TWalker& w, const TMFT_RECORD& folder);
   void ReleaseRef(TDirRef* ref);
   void DropJob(TWalkJob& job) {
     ReleaseRef(job.Parent);
@@ -179,7 +180,7 @@ class TSlowScan {
 
   TNTFS_FILES& FStore;
   PMFT_RECORD FRoot;
-  std::string FRootPath;  // bytes; what the root record's path means to the system
+  int FRootFd;
   uint64_t FRootDev = 0;
   const TWalkExclusion* FExclusion;  // nil: nothing is excluded
   bool FForce;

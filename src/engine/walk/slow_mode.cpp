@@ -1,9 +1,6 @@
 // DoSlowMode: a store filled by walking a folder tree (parallel_walk.h says how the walk
 // works). This part makes the root, runs the walk, and starts over with the plain
 // method on one thread when a walking thread failed.
-#include <sys/statvfs.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
@@ -75,19 +72,22 @@ void TNTFS_FILES::DoSlowMode(const TWalkExclusion* exclusion) {
     report();
     return;
   }
+  // The root stays open for the whole walk: every folder is reached from it, so the
+  // walk stays in the tree it started in even if the root's path changes meanwhile.
+  const struct TCloseRoot {
+    int Fd;
+    ~TCloseRoot() { CloseFolder(Fd); }
+  } closeRoot{fd};
   TEntryStat st;
   if (StatOpenFolder(fd, st) == 0) {
     root->ModifiedDate = UnixTimeToDateTime(st.Mtime);
     root->LastAccessDate = UnixTimeToDateTime(st.Atime);
     root->CreatedDate = UnixTimeToDateTime(st.HasBtime ? st.Btime : st.Ctime);
   }
-  struct statvfs vfs;
-  if (fstatvfs(fd, &vfs) == 0 && vfs.f_frsize > 0 && vfs.f_frsize <= UINT32_MAX)
-    FBytesPerCluster = static_cast<uint32_t>(vfs.f_frsize);
-  close(fd);
+  if (const uint32_t unit = AllocationUnitOf(fd)) FBytesPerCluster = unit;
 
   try {
-    TSlowScan walk(*this, root, rootPath, exclusion, ForceFindFirstScan);
+    TSlowScan walk(*this, root, rootPath, fd, exclusion, ForceFindFirstScan);
     walk.Run();
     files = walk.totfiles.load();
     folders = walk.totfolders.load();
@@ -100,7 +100,7 @@ void TNTFS_FILES::DoSlowMode(const TWalkExclusion* exclusion) {
     root->LastAccessDate = accessed;
     root->CreatedDate = created;
     try {
-      TSlowScan walk(*this, root, rootPath, exclusion, /*forceFindFirst=*/true);
+      TSlowScan walk(*this, root, rootPath, fd, exclusion, /*forceFindFirst=*/true);
       walk.Run();
       files = walk.totfiles.load();
       folders = walk.totfolders.load();
