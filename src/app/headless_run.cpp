@@ -22,7 +22,7 @@ THeadlessOutcome Failed(std::string message, int status = 1) {
   for (char& c : message)
     if (c == '\n' || c == '\r') c = ' ';
   LogLine(message);
-  return {status, std::move(message), {}};
+  return {status, std::move(message), {}, {}};
 }
 
 std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
@@ -59,7 +59,7 @@ THeadlessOutcome DumpTarget(const TStartupSettings& settings, const TCommandTarg
     return Failed("--dumpmftfile: " + std::string(e.what()));
   }
   LogLine("MFT dump written to " + file);
-  return {0, {}, {file}};
+  return {0, {}, {file}, {}};
 }
 
 }  // namespace
@@ -141,6 +141,15 @@ THeadlessOutcome RunHeadless(const TStartup& startup, const TCommandLine& comman
     } catch (const std::exception& e) {
       return Failed(option + ": " + e.what());
     }
+  }
+  // What the scan could not read is missing from every output: say so, and still
+  // succeed, since everything asked for was written.
+  TUnreadableFolders unreadable;
+  for (const auto& store : scan.m)
+    if (store) unreadable.Merge(store->UnreadableFolders);
+  if (const std::string note = unreadable.Note(); !note.empty()) {
+    LogLine(note);
+    outcome.Notes.push_back(note);
   }
   return outcome;
 }

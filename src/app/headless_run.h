@@ -50,6 +50,9 @@ struct THeadlessOutcome {
   int ExitStatus = 0;
   std::string Message;               // one line: why the run failed
   std::vector<std::string> Written;  // the files written, in order
+  // One line each for standard error about a run that succeeded with an incomplete
+  // result (folders that could not be read).
+  std::vector<std::string> Notes;
 };
 
 // Everything the run asks of the machine; tests replace parts.

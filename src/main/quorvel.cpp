@@ -88,6 +88,7 @@ int main(int argc, char** argv) {
     const THeadlessOutcome outcome = RunHeadless(startup, cl, HeadlessOutputs(), env);
     LogLine(u"正在终止");
     if (outcome.ExitStatus != 0) return Fail(outcome.Message, outcome.ExitStatus);
+    for (const std::string& note : outcome.Notes) std::fprintf(stderr, "quorvel: %s\n", note.c_str());
     return 0;
   } catch (const std::exception& e) {
     return Fail(e.what());

@@ -338,7 +338,9 @@ TEST(SlowScan, UnreadableOrVanishedFoldersStayEmptyAndTheWalkGoesOn) {
   t.File("gone/y", 1);
   t.Dir("after");
   t.File("after/z", 2);
+  t.Dir("after/locked-too");
   ASSERT_EQ(chmod((t / "locked").c_str(), 0), 0);
+  ASSERT_EQ(chmod((t / "after/locked-too").c_str(), 0), 0);
 
   TWithoutReadOverride unprivileged;
   const int probe = open((t / "locked").c_str(), O_RDONLY | O_DIRECTORY);
@@ -367,6 +369,39 @@ TEST(SlowScan, UnreadableOrVanishedFoldersStayEmptyAndTheWalkGoesOn) {
   EXPECT_TRUE(Find(*store, "before/x"));
   EXPECT_TRUE(Find(*store, "after/z"));
   EXPECT_EQ(store->MFTRoot->SubFoldersTotSize, 3u);
+
+  // The unreadable ones are counted and named; the one that vanished is not.
+  EXPECT_EQ(store->UnreadableFolders.Count, 2);
+  std::set<std::string> named;
+  for (const std::u16string& p : store->UnreadableFolders.First) named.insert(NameToBytes(p));
+  EXPECT_EQ(named, (std::set<std::string>{t / "after/locked-too", t / "locked"}));
+}
+
+TEST(SlowScan, UnreadableFoldersNoteNamesAFewOnOneLine) {
+  struct Case {
+    int count;
+    std::vector<std::u16string> paths;
+    std::string note;
+  } cases[] = {
+      {0, {}, ""},
+      {1, {u"/a"}, "1 folder could not be read: /a"},
+      {3, {u"/a", u"/b c", u"/d"}, "3 folders could not be read: /a, /b c, /d"},
+      {7, {u"/1", u"/2", u"/3", u"/4", u"/5", u"/6", u"/7"},
+       "7 folders could not be read: /1, /2, /3, /4, /5, \u2026"},
+      {1, {u"/line\nbreak"}, "1 folder could not be read: /line?break"},
+  };
+  for (const Case& c : cases) {
+    TUnreadableFolders u;
+    for (const std::u16string& p : c.paths) u.Add(p);
+    EXPECT_EQ(u.Count, c.count);
+    EXPECT_EQ(u.Note(), c.note);
+  }
+  // Two walks' folders together: counted in full, named up to the same few.
+  TUnreadableFolders a, b;
+  for (int i = 0; i < 4; ++i) a.Add(u"/a");
+  for (int i = 0; i < 4; ++i) b.Add(u"/b");
+  a.Merge(b);
+  EXPECT_EQ(a.Note(), "8 folders could not be read: /a, /a, /a, /a, /b, \u2026");
 }
 
 namespace {

@@ -24,6 +24,7 @@
 #include "engine/mft/mft_entry.h"
 #include "engine/store/mft_record.h"
 #include "engine/store/record_allocator.h"
+#include "engine/walk/unreadable_folders.h"
 #include "engine/walk/walk_exclusion.h"
 
 // (store index, percent complete, files, folders); called on scanning threads.
@@ -222,6 +223,7 @@ class TNTFS_FILES {
   int SlowScanProcessors = 0;       // processors the walk may use; 0: as many as it can
   bool ForceFindFirstScan = false;  // the SHIFT case: plain listing, one thread
   TWalkExclusionParser ExclusionParser = nullptr;  // set by whoever provides filters
+  TUnreadableFolders UnreadableFolders;  // what the last walk could not read
 
   void CancelProcess() { FCancelled.store(true); }
   bool Cancelled() const { return FCancelled.load(); }

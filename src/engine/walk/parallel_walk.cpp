@@ -181,31 +181,42 @@ void TSlowScan::Drain(TWalker& w) {
 void TSlowScan::ListFolder(TWalker& w, TWalkJob job) {
   const int fd = OpenJob(w, job);
   if (fd < 0) {
-    // Vanished, unreadable, or replaced by a link since it was listed: it stays an
-    // empty folder and the walk goes on.
+    // Unreadable, vanished, or replaced by a file or a link since it was listed: it
+    // stays an empty folder and the walk goes on. Only the first is worth telling.
+    const int err = errno;
+    if (err != ENOENT && err != ENOTDIR && err != ELOOP) NoteUnreadable(*job.Folder);
     AppendBatch(w, job);
     totfoldersprocessed.fetch_add(1);
     return;
   }
   TListMethod method = FMethod.load(std::memory_order_relaxed);
+  bool unreadable = false;
   for (;;) {
-    const int err = ListWith(w, method, fd, job);
-    if (err == 0) break;
+    bool cutShort = false;
+    const int err = ListWith(w, method, fd, job, cutShort);
+    if (err == 0) {
+      unreadable = cutShort;
+      break;
+    }
     DiscardBatch(w);
     if (err == ENOSYS) {
       // The method does not work on this system at all: stop trying it.
       TListMethod expected = method;
       FMethod.compare_exchange_strong(expected, NextMethod(method));
     }
-    if (method == TListMethod::Plain) break;  // nothing works here: the folder stays empty
+    if (method == TListMethod::Plain) {  // nothing works here: the folder stays empty
+      unreadable = true;
+      break;
+    }
     method = NextMethod(method);
   }
+  if (unreadable) NoteUnreadable(*job.Folder);
   AppendBatch(w, job);
   PushSubfolders(w, job, fd);
   totfoldersprocessed.fetch_add(1);
 }
 
-int TSlowScan::ListWith(TWalker& w, TListMethod method, int fd, const TWalkJob& job) {
+int TSlowScan::ListWith(TWalker& w, TListMethod method, int fd, const TWalkJob& job, bool& cutShort) {
   if (w.Lister.Method() != method) w.Lister.SetMethod(method);
   if (const int err = w.Lister.Start(fd)) return err;
   std::string_view name;
@@ -219,6 +230,7 @@ int TSlowScan::ListWith(TWalker& w, TListMethod method, int fd, const TWalkJob& 
       w.Lister.Finish();
       // A listing that failed before giving anything is retried another way; one that
       // failed half-way keeps what it gave (retrying would list those entries twice).
+      cutShort = listed;
       return listed ? 0 : -r;
     }
     const int err = w.Lister.Stat(name, st);
@@ -273,6 +285,13 @@ void TSlowScan::MakeEntry(TWalker& w, const TWalkJob& job, std::string_view name
   w.Batch.push_back(r);
   if (st && !folder && st->Nlink > 1) w.Links.push_back({r, st->Dev, st->Ino});
   if (folder && st && !IsMountBelowRoot(w, *r, *st)) w.Descend.push_back(r);
+}
+
+void TSlowScan::NoteUnreadable(const TMFT_RECORD& folder) {
+  if (Stopping()) return;  // a cancelled walk is incomplete anyway
+  std::lock_guard<std::mutex> g(FUnreadableMutex);
+  TUnreadableFolders& u = FStore.UnreadableFolders;
+  u.Add(u.WantsPath() ? FStore.GetFullPath(&folder) : std::u16string());
 }
 
 bool TSlowScan::IsMountBelowRoot(TWalker& w, const TMFT_RECORD& folder, const TEntryStat& st) {

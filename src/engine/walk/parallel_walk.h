@@ -154,7 +154,11 @@ class TSlowScan {
   friend class TSlowScanThread;
   void Drain(TWalker& w);
   void ListFolder(TWalker& w, TWalkJob job);
-  int ListWith(TWalker& w, TListMethod method, int fd, const TWalkJob& job);
+  // 0 when the folder was listed; `cutShort` then tells whether the listing failed
+  // after giving some entries. Otherwise the errno value of the failure.
+  int ListWith(TWalker& w, TListMethod method, int fd, const TWalkJob& job, bool& cutShort);
+  // Counts a folder that could not be read, and keeps its path while few are kept.
+  void NoteUnreadable(const TMFT_RECORD& folder);
   void MakeEntry(TWalker& w, const TWalkJob& job, std::string_view name, TEntryKind kind,
                  const TEntryStat* st);
   void DiscardBatch(TWalker& w);
@@ -197,6 +201,7 @@ class TSlowScan {
   std::atomic<bool> FAbort{false};
   std::mutex FErrorMutex;
   std::exception_ptr FError;
+  std::mutex FUnreadableMutex;
 
   std::atomic<int> FOpenRefs{0};
   int FRefBudget = 256;

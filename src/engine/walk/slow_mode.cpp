@@ -47,6 +47,7 @@ void TNTFS_FILES::DoSlowMode(const TWalkExclusion* exclusion) {
   // must not stay, or entries and totals would be there twice).
   auto newRoot = [&]() {
     InitializeDirList();
+    UnreadableFolders.Clear();
     FFileListIndex.clear();
     FDirListIndex.clear();
     PMFT_RECORD root = NewRecord();
