@@ -2,7 +2,6 @@
 
 #include <charconv>
 #include <optional>
-#include <stdexcept>
 
 #include "base/ascii_case.h"
 #include "base/output_name.h"
@@ -63,9 +62,8 @@ std::string TreemapImageFileName(std::string_view given, const std::tm& start) {
 
 std::string WriteTreemapImage(const TTreemapImageOptions& options, const std::tm& startTime,
                               const TTreemapImageSources& sources) {
-  bool any = false;
-  for (const auto& store : sources.m) any = any || (store && sources.Tree.RootNodeOf(store.get()) != kNoNode);
-  if (!any) throw std::runtime_error("No scan results to draw a treemap of");
+  // A filter that hides everything leaves nothing to draw: that is a result too, and its
+  // picture is the empty background.
   TTreemapColors colors;
   if (sources.Config) colors.LoadTreemapColors(sources.Config);
   TFileTypeStats stats;

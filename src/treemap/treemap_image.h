@@ -62,8 +62,8 @@ struct TTreemapImageSources {
 
 // The headless image step: reloads the colours from the configuration, rebuilds the
 // file-type statistics, draws the picture with names (largest entries first, whatever
-// the tree's order) and writes it. Returns the name of the file written. Every failure
-// (no results, bitmap, file) throws with a message for standard error; nothing ever
-// waits for a user.
+// the tree's order) and writes it (an empty result, all hidden by a filter, gives the
+// bare background). Returns the name of the file written. Every failure (bitmap, file)
+// throws with a message for standard error; nothing ever waits for a user.
 std::string WriteTreemapImage(const TTreemapImageOptions& options, const std::tm& startTime,
                               const TTreemapImageSources& sources);

@@ -314,12 +314,20 @@ TEST(TreemapImage, HeadlessStepUsesConfigurationAndOptions) {
 
   options.Width = 0;
   EXPECT_THROW(WriteTreemapImage(options, t, sources), EBitmapError);
-  // Without results there is nothing to draw: an error, not an empty picture.
-  TResultTree emptyTree;
-  TNTFS_FILES_ARRAY none;
-  std::vector<TDiskSizeInfo> noFigures;
+
+  // A filter that hides everything leaves an empty result, which is still a picture:
+  // the bare background, no error.
+  for (PMFT_RECORD r : f.m[0]->FFileList) r->Filtered = true;
+  ASSERT_TRUE(f.tree.LoadTree(f.m));
   options.Width = 80;
-  EXPECT_THROW(WriteTreemapImage(options, t, {emptyTree, none, noFigures, {}}), std::runtime_error);
+  options.File = tmp / "empty.png";
+  ASSERT_EQ(WriteTreemapImage(options, t, sources), tmp / "empty.png");
+  const auto empty = ReadPng(tmp / "empty.png");
+  ASSERT_NE(empty, nullptr);
+  int others = 0;
+  for (int y = 0; y < empty->Height(); ++y)
+    for (int x = 0; x < empty->Width(); ++x) others += empty->Pixel(x, y) != empty->Pixel(0, 0);
+  EXPECT_EQ(others, 0);
 }
 
 }  // namespace
