@@ -145,7 +145,7 @@ THeadlessOutcome RunHeadless(const TStartup& startup, const TCommandLine& comman
   // What the scan could not read is missing from every output: say so, and still
   // succeed, since everything asked for was written.
   TUnreadableFolders unreadable;
-  for (const auto& store : scan.m)
+  for (const auto& store : results.m)
     if (store) unreadable.Merge(store->UnreadableFolders);
   if (const std::string note = unreadable.Note(); !note.empty()) {
     LogLine(note);
