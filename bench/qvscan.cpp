@@ -118,7 +118,7 @@ int main(int argc, char** argv) {
     const double totalsSeconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() - scanSeconds;
     int sortIndex = 1;
-    TNTFS_FILES::SetNameSortIndex(store->MFTRoot, sortIndex);
+    TNTFS_FILES::SetNameSortIndex(store->MFTRoot, sortIndex, store->FoldTable());
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (store->WasError) std::fprintf(stderr, "qvscan: %s\n", store->ErrorMEssage.c_str());

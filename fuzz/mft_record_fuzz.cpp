@@ -39,10 +39,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   store.RemoveOrphans();
   store.FreeFreemeList();
-  store.MFTRoot = store.FFileList.empty() ? nullptr : store.FFileList.front();
+  store.MFTRoot = store.RootFolder();
   store.CalculateDirSizes(true, false, false, false, false);
   int index = 1;
-  TNTFS_FILES::SetNameSortIndex(store.MFTRoot, index);
+  TNTFS_FILES::SetNameSortIndex(store.MFTRoot, index, store.FoldTable());
   for (const TMFT_RECORD* r : store.FFileList)
     if (r) (void)store.GetFullPath(r);
   return 0;

@@ -44,14 +44,15 @@ TAggregateProgress AggregateScanProgress(const std::vector<TStoreProgress>& work
   return a;
 }
 
-TMFTThread::TMFTThread(TNTFS_FILES& store, TScanProgressBoard& board) : _m(store), FBoard(board) {
+TMFTThread::TMFTThread(TNTFS_FILES& store, TScanProgressBoard& board)
+    : _m(store), FBoard(board), FOwnerProgress(std::move(store.OnProgress)) {
   _m.OnProgress = [this](int, int percent, int64_t files, int64_t dirs) { OnStoreProgress(percent, files, dirs); };
 }
 
 TMFTThread::~TMFTThread() {
   Join();
-  // The store outlives this thread; its progress callback must not point back here.
-  _m.OnProgress = nullptr;
+  // The store outlives this object: later reports (a rescan, a dump) must not reach it.
+  _m.OnProgress = std::move(FOwnerProgress);
 }
 
 void TMFTThread::Start() { FThread = std::thread([this] { Execute(); }); }

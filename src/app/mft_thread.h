@@ -49,7 +49,8 @@ TAggregateProgress AggregateScanProgress(const std::vector<TStoreProgress>& work
 
 class TMFTThread {
  public:
-  // Made stopped; Start runs it. The store's OnProgress is taken over.
+  // Made stopped; Start runs it. The store's OnProgress is taken over until this
+  // object is destroyed, which gives the store its own back.
   TMFTThread(TNTFS_FILES& store, TScanProgressBoard& board);
   ~TMFTThread();  // waits for the thread
   TMFTThread(const TMFTThread&) = delete;
@@ -74,6 +75,7 @@ class TMFTThread {
   void OnStoreProgress(int percent, int64_t files, int64_t dirs);
 
   TScanProgressBoard& FBoard;
+  TNFTS_OnProgress FOwnerProgress;  // the store's OnProgress before this took it over
   std::thread FThread;
   std::atomic<bool> FFinished{false};
   std::atomic<int> _percent{0};

@@ -348,8 +348,14 @@ TScanOutcome TScanOrchestrator::Finish() {
   // Name order over every store with one counter, so that records of different
   // sources never share a number.
   int counter = 1;
-  for (const auto& store : m)
-    if (store) TNTFS_FILES::SetNameSortIndex(store->MFTRoot, counter);
+  for (const auto& store : m) {
+    if (!store) continue;
+    try {
+      TNTFS_FILES::SetNameSortIndex(store->MFTRoot, counter, store->FoldTable());
+    } catch (const std::exception& e) {
+      store->SetError(e.what());
+    }
+  }
 
   TScanOutcome outcome;
   outcome.Errors = std::move(FErrors);

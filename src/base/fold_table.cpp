@@ -4,27 +4,16 @@
 #include <fstream>
 #include <locale.h>
 #include <mutex>
-#include <unistd.h>
 #include <vector>
 
-std::atomic<char16_t> FoldTable[65536];
+#include "platform/program_path.h"
 
 namespace {
 
 std::string gUpcaseFolder;
-std::once_flag gInitOnce;
-
-std::string ProgramFolder() {
-  char buf[4096];
-  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n <= 0) return ".";
-  std::string p(buf, static_cast<size_t>(n));
-  auto slash = p.rfind('/');
-  return slash == std::string::npos ? "." : p.substr(0, slash);
-}
 
 bool ReadUpcaseFile(std::vector<char16_t>& out) {
-  std::string folder = gUpcaseFolder.empty() ? ProgramFolder() : gUpcaseFolder;
+  const std::string folder = gUpcaseFolder.empty() ? ExecutableFolder() : gUpcaseFolder;
   std::ifstream f(folder + "/upcase.dat", std::ios::binary);
   if (!f) return false;
   std::vector<unsigned char> bytes(131072 + 1);
@@ -50,7 +39,22 @@ void SystemUpperCase(std::vector<char16_t>& out) {
   if (loc) freelocale(loc);
 }
 
-void ApplyBase(const char16_t* base) {
+std::vector<char16_t> DefaultBase() {
+  std::vector<char16_t> base;
+  if (!ReadUpcaseFile(base)) SystemUpperCase(base);
+  return base;
+}
+
+// Tables made from volumes, alive while some store holds them.
+std::mutex gSharedLock;
+std::vector<std::weak_ptr<const TFoldTable>> gShared;
+
+}  // namespace
+
+// Built before main, so that comparisons work in every program and test without a call.
+TFoldTable fold_detail::gProcessTable{DefaultBase().data()};
+
+void TFoldTable::Build(const char16_t* base) {
   static const char16_t accented[] =
       u"àáâãäçèéêëìíîïñòóôõöùúûüýÿÀÁÂÃÄÇÈÉÊËÌÍÎÏÑÒÓÔÕÖÙÚÛÜÝ";
   static const char16_t plain[] = u"aaaaaceeeeiiiinooooouuuuyyaaaaaceeeeiiiinooooouuuuy";
@@ -65,40 +69,17 @@ void ApplyBase(const char16_t* base) {
         v = plain[i];
         break;
       }
-    FoldTable[c].store(v, std::memory_order_relaxed);
+    FUnits[c] = v;
   }
-  for (char16_t c = u'a'; c <= u'z'; ++c) FoldTable[c].store(c, std::memory_order_relaxed);
-  for (char16_t c = u'A'; c <= u'Z'; ++c)
-    FoldTable[c].store(static_cast<char16_t>(c - u'A' + u'a'), std::memory_order_relaxed);
+  for (char16_t c = u'a'; c <= u'z'; ++c) FUnits[c] = c;
+  for (char16_t c = u'A'; c <= u'Z'; ++c) FUnits[c] = static_cast<char16_t>(c - u'A' + u'a');
 }
 
-void BuildDefault() {
-  std::vector<char16_t> base;
-  if (!ReadUpcaseFile(base)) SystemUpperCase(base);
-  ApplyBase(base.data());
+void TFoldTable::FoldString(char16_t* s, size_t len) const {
+  for (size_t i = 0; i < len; ++i) s[i] = FUnits[s[i]];
 }
 
-// Static initialisation builds the default table so that comparisons work in every
-// program and test without an explicit call.
-struct FoldTableInit {
-  FoldTableInit() { std::call_once(gInitOnce, BuildDefault); }
-} gFoldTableInit;
-
-}  // namespace
-
-void InitFoldTable() { BuildDefault(); }
-
-void SetFoldTableBase(const char16_t* units) { ApplyBase(units); }
-
-void SetUpcaseFileFolder(const std::string& folder) { gUpcaseFolder = folder; }
-
-void FoldString(char16_t* s, size_t len) {
-  for (size_t i = 0; i < len; ++i) s[i] = FoldChar(s[i]);
-}
-
-void FoldString(std::u16string& s) { FoldString(s.data(), s.size()); }
-
-int CompareNames(const char16_t* a, const char16_t* b) {
+int TFoldTable::CompareNames(const char16_t* a, const char16_t* b) const {
   if (a == nullptr) return b == nullptr ? 0 : -1;
   if (b == nullptr) return 1;
   for (;; ++a, ++b) {
@@ -107,10 +88,26 @@ int CompareNames(const char16_t* a, const char16_t* b) {
       if (*a == 0) return 0;
       continue;
     }
-    int d = static_cast<int>(FoldChar(*a)) - static_cast<int>(FoldChar(*b));
+    int d = static_cast<int>(FUnits[*a]) - static_cast<int>(FUnits[*b]);
     if (d != 0) return d;
     // Equal folds but one name has ended (a table that folds a unit to 0): the shorter
     // name first, and never a read past either end.
     if (*a == 0 || *b == 0) return *a == 0 ? -1 : 1;
   }
 }
+
+PFoldTable SharedFoldTable(const char16_t* upcase) {
+  // Volumes formatted by the same system carry the same table: one object for all of
+  // them instead of 128 KiB per store. Made before the lock, compared under it.
+  auto made = std::make_shared<const TFoldTable>(upcase);
+  std::lock_guard<std::mutex> lock(gSharedLock);
+  std::erase_if(gShared, [](const std::weak_ptr<const TFoldTable>& w) { return w.expired(); });
+  for (const auto& w : gShared)
+    if (PFoldTable t = w.lock(); t && t->SameUnits(*made)) return t;
+  gShared.push_back(made);
+  return made;
+}
+
+void InitFoldTable() { fold_detail::gProcessTable.Build(DefaultBase().data()); }
+
+void SetUpcaseFileFolder(const std::string& folder) { gUpcaseFolder = folder; }

@@ -29,13 +29,47 @@ TEST(FoldTable, NilNamesSortFirst) {
 // A volume's own table comes from the volume: one that folds a letter to 0 must not
 // make two names of different lengths compare equal, nor a comparison run past a name.
 TEST(FoldTable, TableFoldingALetterToZeroStillEndsAtTheShorterName) {
-  std::vector<char16_t> table(65536);
-  for (size_t c = 0; c < table.size(); ++c) table[c] = static_cast<char16_t>(c);
-  table[u'q'] = 0;
-  table[0] = u'x';
-  SetFoldTableBase(table.data());
+  std::vector<char16_t> base(65536);
+  for (size_t c = 0; c < base.size(); ++c) base[c] = static_cast<char16_t>(c);
+  base[u'q'] = 0;
+  base[0] = u'x';
+  const TFoldTable table(base.data());
   const std::u16string shorter = u"a", longer = u"aq";
-  EXPECT_LT(CompareNames(shorter.c_str(), longer.c_str()), 0);
-  EXPECT_GT(CompareNames(longer.c_str(), shorter.c_str()), 0);
-  InitFoldTable();
+  EXPECT_LT(table.CompareNames(shorter.c_str(), longer.c_str()), 0);
+  EXPECT_GT(table.CompareNames(longer.c_str(), shorter.c_str()), 0);
+}
+
+namespace {
+// A volume's upper-casing: the identity but for ASCII and the letters given.
+std::vector<char16_t> UpcaseWith(std::initializer_list<std::pair<char16_t, char16_t>> extra) {
+  std::vector<char16_t> base(65536);
+  for (size_t c = 0; c < base.size(); ++c) base[c] = static_cast<char16_t>(c >= u'a' && c <= u'z' ? c - 32 : c);
+  for (auto [from, to] : extra) base[from] = to;
+  return base;
+}
+}  // namespace
+
+// Each volume's table folds its own way and leaves the process-wide one alone; volumes
+// with the same upper-casing share one table object instead of 128 KiB each.
+TEST(FoldTable, VolumeTablesAreSharedByContentAndLeaveTheProcessTableAlone) {
+  const char16_t ya = u'я', YA = u'Я';
+  ASSERT_EQ(FoldChar(ya), FoldChar(YA));
+  std::vector<char16_t> process(65536);
+  for (size_t c = 0; c < process.size(); ++c) process[c] = FoldChar(static_cast<char16_t>(c));
+
+  const auto plain = UpcaseWith({}), cyrillic = UpcaseWith({{ya, YA}});
+  PFoldTable a = SharedFoldTable(plain.data());
+  PFoldTable b = SharedFoldTable(cyrillic.data());
+  PFoldTable a2 = SharedFoldTable(plain.data());
+  EXPECT_EQ(a.get(), a2.get());
+  EXPECT_NE(a.get(), b.get());
+  EXPECT_NE(a->Fold(ya), a->Fold(YA));
+  EXPECT_EQ(b->Fold(ya), b->Fold(YA));
+  // The adjustments hold in every table.
+  for (const PFoldTable& t : {a, b}) {
+    EXPECT_EQ(t->Fold(u'É'), u'e');
+    EXPECT_EQ(t->Fold(u'Q'), u'q');
+    EXPECT_NE(t->CompareNames(u"Straße", u"STRASSE"), 0);
+  }
+  for (size_t c = 0; c < process.size(); ++c) ASSERT_EQ(FoldChar(static_cast<char16_t>(c)), process[c]) << c;
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 
 #include "support/mft_tables.h"
 
@@ -286,4 +287,130 @@ TEST_F(MftDecodeEdges, SizesOfResidentSparseCompressedAndMultiStreamFiles) {
   EXPECT_EQ(text->AllocSize % C, 0u);
   // Thousands of entries in one folder.
   EXPECT_EQ(Find(*store, "many")->ThisFolderNumFiles, 3000);
+}
+
+namespace {
+
+// Replaces the mapping pairs of `recno`'s unnamed data attribute with `runs` (a 0
+// terminator follows), moving the attributes after it to make room.
+void SetRuns(TTable& t, uint64_t recno, const std::vector<uint8_t>& runs) {
+  uint8_t* rec = t.Record(recno);
+  const size_t pos = FindAttr(rec, t.RecordSize, 0x80);
+  ASSERT_NE(pos, std::string::npos);
+  uint8_t* a = rec + pos;
+  const size_t runsAt = Get16(a + 32), len = Get32(a + 4), used = Get32(rec + 24);
+  const size_t need = (runsAt + runs.size() + 1 + 7) / 8 * 8;
+  ASSERT_LE(used - len + need, t.RecordSize - 8);
+  std::memmove(a + need, a + len, used - (pos + len));
+  std::memset(a + runsAt, 0, need - runsAt);
+  std::memcpy(a + runsAt, runs.data(), runs.size());
+  Put32(a + 4, static_cast<uint32_t>(need));
+  Put32(rec + 24, static_cast<uint32_t>(used - len + need));
+}
+
+}  // namespace
+
+// 2^32 clusters and more (16 TiB in 4 KiB clusters) must not wrap round in the 32-bit
+// cluster count: sizes come from 64-bit counts, and the count itself stops at its
+// largest value.
+TEST_F(MftDecodeEdges, RunListsOfFourGiClustersAndMoreKeepTheirSize) {
+  auto clean = Decode(features);
+  const uint64_t recno = RecNoOf(*clean, "small/nonresident-5000.txt");
+  const uint64_t folderAlloc = Find(*clean, "small")->ThisFolderTotSizeAlloc - 2 * 4096;
+  constexpr uint64_t G = uint64_t{1} << 32;
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> runs;
+    uint64_t clusters;
+  } cases[] = {
+      {"one run of 2^32 + 2 clusters", {0x15, 0x02, 0, 0, 0, 0x01, 0x10}, G + 2},
+      {"two runs adding up to 2^32 + 1", {0x14, 0, 0, 0, 0x80, 0x10, 0x14, 0x01, 0, 0, 0x80, 0x10}, G + 1},
+      {"two runs adding up to exactly 2^32", {0x14, 0, 0, 0, 0x80, 0x10, 0x14, 0, 0, 0, 0x80, 0x10}, G},
+      {"a sparse run of 2^40 and one cluster", {0x06, 0, 0, 0, 0, 0, 0x01, 0x11, 0x01, 0x10}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TTable t = features;
+    SetRuns(t, recno, c.runs);
+    auto store = Decode(t);
+    const TMFT_RECORD* r = Find(*store, "small/nonresident-5000.txt");
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->FileSize, 5000u);
+    EXPECT_EQ(r->AllocSize, c.clusters * 4096);
+    EXPECT_EQ(r->HasFileSizeFlags, HFS_BOTH);
+    EXPECT_EQ(store->MftState(const_cast<TMFT_RECORD*>(r))->TotDataRunClusters, std::min<uint64_t>(c.clusters, UINT32_MAX));
+    EXPECT_EQ(Find(*store, "small")->ThisFolderTotSizeAlloc, folderAlloc + c.clusters * 4096);
+  }
+}
+
+// A folder whose name lives only in an extension record, its base record no longer in
+// use: the placeholder its children made becomes that folder, and counts as one.
+TEST_F(MftDecodeEdges, FolderNamedOnlyByAnExtensionRecordIsAFolder) {
+  auto clean = Decode(features);
+  const uint64_t linksC = RecNoOf(*clean, "links-c");
+  // The extension record goes past the table's end, after the folder's children.
+  auto withExtension = [&](uint64_t parent) {
+    TTable t = features;
+    const uint64_t ext = t.Count();
+    t.Bytes.resize(t.Bytes.size() + t.RecordSize);
+    uint8_t* e = t.Record(ext);
+    std::memcpy(e, t.Record(linksC), t.RecordSize);
+    Put32(e + 44, static_cast<uint32_t>(ext));
+    Put64(e + 32, linksC);
+    Put16(e + 22, FRF_IN_USE | FRF_FOLDER);
+    const size_t fn = FindAttr(e, t.RecordSize, 0x30);
+    uint8_t* parentRef = e + fn + Get16(e + fn + 20);
+    Put64(parentRef, (Get64(parentRef) & ~RECNO_MASK) | parent);
+    Put16(t.Record(linksC) + 22, 0);
+    return t;
+  };
+
+  // In its real folder: the tree and every total as with the base record in use.
+  auto store = Decode(withExtension(ROOT_RECNO));
+  EXPECT_EQ(ListingDiff(Listing(*store), Listing(*clean)), "");
+  const TMFT_RECORD* folder = Find(*store, "links-c");
+  ASSERT_NE(folder, nullptr);
+  EXPECT_TRUE(folder->IsFolder());
+  EXPECT_EQ(folder->SubFoldersTotSize, Find(*clean, "links-c")->SubFoldersTotSize);
+  EXPECT_GT(folder->SubFoldersTotSize, 0u);
+  for (auto field : {&TMFT_RECORD::SubFoldersTotSize, &TMFT_RECORD::SubFoldersTotSizeAlloc})
+    EXPECT_EQ(store->MFTRoot->*field, clean->MFTRoot->*field);
+  EXPECT_EQ(store->MFTRoot->SubFoldersNumDirs, clean->MFTRoot->SubFoldersNumDirs);
+
+  // In a folder that is not there: removed with its content, and no folder-list slot
+  // keeps a freed record.
+  const uint64_t nowhere = FreeSlots(features, 27, features.Count()).at(0);
+  auto orphan = Decode(withExtension(nowhere));
+  EXPECT_EQ(Find(*orphan, "links-c"), nullptr);
+  EXPECT_EQ(Find(*orphan, "links-c/deeper/also.bin"), nullptr);
+  std::set<const TMFT_RECORD*> listed(orphan->FFileList.begin(), orphan->FFileList.end());
+  for (const TMFT_RECORD* d : orphan->FDirList)
+    if (d && !listed.count(d)) ADD_FAILURE() << "freed folder still listed: " << d->RecNo;
+}
+
+// A damaged table whose first record names another folder as its parent: the root is
+// still the folder under record 5, the one orphan removal kept everything below.
+TEST_F(MftDecodeEdges, RootOfADamagedDumpIsTheFolderUnderRecordFive) {
+  TTable t = features;
+  uint8_t* mft = t.Record(0);
+  const size_t fn = FindAttr(mft, t.RecordSize, 0x30);
+  ASSERT_NE(fn, std::string::npos);
+  uint8_t* parentRef = mft + fn + Get16(mft + fn + 20);
+  Put64(parentRef, (Get64(parentRef) & ~RECNO_MASK) | 11);  // $Extend
+  const std::string dump = ntfs_images::TempDir() + "/parent-of-mft.mft";
+  WriteBytes(dump, t.Bytes);
+
+  TNTFS_FILES store(DumpSource, NameFromBytes(dump));
+  store.ProcessMFTRecords();
+  ASSERT_FALSE(store.WasError) << store.ErrorMEssage;
+  store.CalculateDirSizes(true, false, false, false, false);
+  ASSERT_NE(store.MFTRoot, nullptr);
+  EXPECT_EQ(store.MFTRoot->RecNo, ROOT_RECNO);
+  EXPECT_EQ(store.MFTRoot, store.RootFolder());
+  EXPECT_EQ(store.MFTRoot->ParentMFTRec, nullptr);
+  EXPECT_EQ(store.GetFullPath(store.MFTRoot), u"C:\\");
+  int files = 0;
+  for (const TMFT_RECORD* r : store.FFileList) files += r && !r->IsFolder();
+  EXPECT_EQ(store.MFTRoot->SubFoldersNumFiles, files);
+  EXPECT_NE(Find(store, "$Extend/$MFT"), nullptr);
 }

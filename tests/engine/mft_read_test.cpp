@@ -8,8 +8,11 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <tuple>
+#include <vector>
 
+#include "base/fold_table.h"
 #include "platform/ntfs_volume.h"
 #include "support/ntfs_images.h"
 #include "support/test_requirements.h"
@@ -66,7 +69,7 @@ bool TreeIsConsistent(const TNTFS_FILES& store) {
     if (!r || r == store.MFTRoot) continue;
     const TMFT_RECORD* a = r->ParentMFTRec;
     int steps = 0;
-    while (a && a != store.MFTRoot && steps++ < 300) a = a->ParentMFTRec;
+    while (a && a != store.MFTRoot && steps++ < 100000) a = a->ParentMFTRec;
     if (a != store.MFTRoot || !r->Filename) return false;
   }
   return store.MFTRoot && store.MFTRoot->ParentMFTRec == nullptr;
@@ -258,26 +261,85 @@ TEST(MftRead, ProgressRisesToOneHundredWithTheFinalCounts) {
   for (size_t i = 1; i < calls.size(); ++i) EXPECT_GE(std::get<0>(calls[i]), std::get<0>(calls[i - 1]));
 }
 
-TEST(MftRead, FoldersDeeperThan256LevelsAreDroppedWithTheirContents) {
+TEST(MftRead, EntriesAtAnyDepthBelowTheRootAreKeptAndCounted) {
   const std::string path = Fixture("ntfs", "deep.img");
-  if (path.empty()) SKIP_OR_FAIL_IN_CI("deep.img not built");
+  ASSERT_FALSE(path.empty()) << "fixture missing";
   auto store = Scan(path);
   ASSERT_FALSE(store->WasError) << store->ErrorMEssage;
   // The image holds deep/d0/d1/.../d299/bottom.txt: d<k> is k+2 levels below the root.
   size_t deepest = 0;
-  bool bottom = false;
+  const TMFT_RECORD* bottom = nullptr;
   for (const TMFT_RECORD* r : store->FFileList) {
     if (!r) continue;
     const std::string p = NameToBytes(store->GetFullPath(r));
-    if (p.find("/deep/") == std::string::npos && !p.ends_with("/deep")) continue;
     const size_t levels = static_cast<size_t>(std::count(p.begin(), p.end(), '/')) -
                           static_cast<size_t>(std::count(path.begin(), path.end(), '/'));
     deepest = std::max(deepest, levels);
-    bottom |= p.ends_with("bottom.txt");
+    if (p.ends_with("/d299/bottom.txt")) bottom = r;
   }
-  EXPECT_EQ(deepest, 256u);  // d254 stays, d255 (257 levels) goes, and all below it
-  EXPECT_FALSE(bottom);
+  EXPECT_EQ(deepest, 302u);
+  ASSERT_NE(bottom, nullptr);
+  EXPECT_EQ(bottom->FileSize, 17u);
   EXPECT_TRUE(TreeIsConsistent(*store));
+  // Its size and the 301 folders above it reach the root's totals.
+  const TMFT_RECORD* deep = bottom;
+  while (deep->ParentMFTRec != store->MFTRoot) deep = deep->ParentMFTRec;
+  EXPECT_EQ(NameToBytes(deep->Filename), "deep");
+  EXPECT_EQ(deep->SubFoldersNumDirs, 300);
+  EXPECT_EQ(deep->SubFoldersNumFiles, 1);
+  EXPECT_EQ(deep->SubFoldersTotSize, 17u);
+  EXPECT_EQ(deep->SubFoldersTotSizeAlloc, 0u);  // resident data
+}
+
+namespace {
+
+// Where an image keeps its $UpCase data: the table begins with the identity up to 'a',
+// which the table maps to 'A'.
+size_t UpcaseOffset(const std::string& image) {
+  std::ifstream in(image, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string start;
+  for (char16_t c = 0; c <= u'a'; ++c) {
+    const char16_t v = c == u'a' ? u'A' : c;
+    start += static_cast<char>(v & 0xFF);
+    start += static_cast<char>(v >> 8);
+  }
+  return bytes.find(start);
+}
+
+}  // namespace
+
+// Each volume's names compare through its own $UpCase: opening one leaves the table
+// every other store compares with alone, and volumes with the same $UpCase share one.
+TEST(MftRead, EachVolumeComparesNamesThroughItsOwnUpcaseTable) {
+  const std::string plain = Fixture("ntfs", "features.img");
+  // A copy whose $UpCase leaves the Cyrillic я as it is instead of mapping it to Я.
+  const std::string patched = TempDir() + "/upcase-patched.img";
+  std::filesystem::copy_file(plain, patched, std::filesystem::copy_options::overwrite_existing);
+  const size_t upcase = UpcaseOffset(patched);
+  ASSERT_NE(upcase, std::string::npos);
+  {
+    std::fstream f(patched, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(static_cast<std::streamoff>(upcase + 2 * 0x44F));
+    f.write("\x4F\x04", 2);
+  }
+  std::vector<char16_t> before(65536);
+  for (size_t c = 0; c < before.size(); ++c) before[c] = FoldChar(static_cast<char16_t>(c));
+
+  auto a = OpenVolume(plain), b = OpenVolume(Fixture("ntfs", "big-clusters.img")), c = OpenVolume(patched);
+  EXPECT_EQ(&a->FoldTable(), &b->FoldTable());  // the same mkntfs wrote both tables
+  EXPECT_NE(&a->FoldTable(), &c->FoldTable());
+  EXPECT_EQ(a->FoldTable().CompareNames(u"я", u"Я"), 0);
+  EXPECT_NE(c->FoldTable().CompareNames(u"я", u"Я"), 0);
+  for (size_t k = 0; k < before.size(); ++k) ASSERT_EQ(FoldChar(static_cast<char16_t>(k)), before[k]) << k;
+
+  // A folder cut out of the volume's read compares the way the volume does.
+  c->ProcessMFTRecords();
+  c->CalculateDirSizes(true, false, false, false, false);
+  TNTFS_FILES folder(SubtreeSource, *c, c->MFTRoot, u"/copy", u'/');
+  EXPECT_EQ(&folder.FoldTable(), &c->FoldTable());
+  // Stores that read no volume use the process-wide table.
+  EXPECT_EQ(&TNTFS_FILES::CreateSlow(u"/tmp")->FoldTable(), &ProcessFoldTable());
 }
 
 TEST(MftRead, OpeningErrorsNameTheVolumeAndTheReason) {

@@ -84,6 +84,27 @@ TEST(Store, NameSortIndexRunsOnAcrossStores) {
   EXPECT_EQ(index, 7);
 }
 
+// A volume store numbers its entries through its own volume's table: on a volume whose
+// upper-casing leaves я alone, "Яb" sorts before "яa" (Я is the lower code unit).
+TEST(Store, NameSortIndexComparesThroughTheTableItIsGiven) {
+  std::vector<char16_t> identity(65536);
+  for (size_t c = 0; c < identity.size(); ++c) identity[c] = static_cast<char16_t>(c);
+  const TFoldTable volume(identity.data());
+  struct Case {
+    const TFoldTable* table;
+    bool lowerFirst;
+  } cases[] = {{&ProcessFoldTable(), true}, {&volume, false}};
+  for (const Case& c : cases) {
+    TStoreBuilder b;
+    PMFT_RECORD lower = b.File(b.root, u"яa", 1);
+    PMFT_RECORD upper = b.File(b.root, u"Яb", 1);
+    b.Totals();
+    int index = 1;
+    TNTFS_FILES::SetNameSortIndex(b.root, index, *c.table);
+    EXPECT_EQ(lower->SortNameIndex < upper->SortNameIndex, c.lowerFirst);
+  }
+}
+
 TEST(Store, NameSortIndexSurvivesVeryDeepTrees) {
   TStoreBuilder b;
   PMFT_RECORD p = b.root;

@@ -314,7 +314,7 @@ inline void FinishTable(TNTFS_FILES& store) {
   store.ProcessOutOfSequenceRecords();
   store.RemoveOrphans();
   store.FreeFreemeList();
-  store.MFTRoot = store.FFileList.empty() ? nullptr : store.FFileList.front();
+  store.MFTRoot = store.RootFolder();
 }
 
 // Decodes `t` into `store` the way an MFT read does, each record from a heap block of

@@ -4,6 +4,7 @@
 // is checked against the attribute and the record end, and a record that lies is cut
 // short or skipped, never read past. Parent and base numbers at or beyond the table
 // size are not trusted either (they would otherwise size the index arrays).
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
@@ -34,6 +35,22 @@ uint64_t U64(const uint8_t* p) {
   return v;
 }
 
+// Cluster counts and sizes come from the volume: a lying run list must not wrap them
+// round to something small.
+uint64_t AddSaturated(uint64_t a, uint64_t b) {
+  uint64_t sum;
+  return __builtin_add_overflow(a, b, &sum) ? UINT64_MAX : sum;
+}
+uint64_t BytesOfClusters(uint64_t clusters, uint32_t clusterSize) {
+  uint64_t bytes;
+  return __builtin_mul_overflow(clusters, uint64_t{clusterSize}, &bytes) ? UINT64_MAX : bytes;
+}
+// TotDataRunClusters keeps its 32 bits; a count beyond them stays at the largest value.
+// Sizes never come from it but from the 64-bit counts.
+void AddClusters(uint32_t& field, uint64_t clusters) {
+  field = static_cast<uint32_t>(std::min<uint64_t>(AddSaturated(field, clusters), UINT32_MAX));
+}
+
 TDateTime FileTimeToDateTime(uint64_t ft) {
   // Values the system cannot convert come out as the FILETIME epoch itself.
   if (ft >= 0x8000000000000000ull) return -kFileTimeEpochDays;
@@ -58,10 +75,11 @@ void TNTFS_FILES::FreeLinks(TLinkList& links) {
   links.clear();
 }
 
-void TNTFS_FILES::DecodeDataRuns(TMftEntry& rec, const uint8_t* record, size_t pos, size_t end,
-                                 bool keepRuns) {
+uint64_t TNTFS_FILES::DecodeDataRuns(TMftEntry& rec, const uint8_t* record, size_t pos, size_t end,
+                                     bool keepRuns) {
   rec.NumDataRuns = 0;
   rec.TotDataRunClusters = 0;
+  uint64_t clusters = 0;
   std::vector<TDATA_RUN> runs;
   while (pos < end) {
     const uint8_t header = record[pos];
@@ -78,8 +96,7 @@ void TNTFS_FILES::DecodeDataRuns(TMftEntry& rec, const uint8_t* record, size_t p
     ++rec.NumDataRuns;
     // Sparse runs (no offset) occupy nothing; neither does a first run that points
     // before the volume start.
-    if (offBytes != 0 && !(first && signedOffset < 0))
-      rec.TotDataRunClusters += static_cast<uint32_t>(length);
+    if (offBytes != 0 && !(first && signedOffset < 0)) clusters = AddSaturated(clusters, length);
     if (keepRuns) runs.push_back(TDATA_RUN{length, signedOffset, !first});
     pos += 1 + lenBytes + offBytes;
   }
@@ -87,6 +104,8 @@ void TNTFS_FILES::DecodeDataRuns(TMftEntry& rec, const uint8_t* record, size_t p
     if (!rec.Arrays) rec.Arrays = new TRecordArrays;
     rec.Arrays->DataRuns = std::move(runs);
   }
+  AddClusters(rec.TotDataRunClusters, clusters);
+  return clusters;
 }
 
 void TNTFS_FILES::ParseAttributeList(TMftEntry& rec, const uint8_t* record, size_t pos,
@@ -162,10 +181,11 @@ bool TNTFS_FILES::DecodeFileRecord(uint8_t* buffer, TMftEntry& rec, uint64_t rec
           sizeSeen = true;
         }
         const size_t runsAt = pos + U16(a + 32);
-        if (runsAt < attrEnd) DecodeDataRuns(rec, buffer, runsAt, attrEnd, keepRuns);
+        uint64_t clusters = 0;
+        if (runsAt < attrEnd) clusters = DecodeDataRuns(rec, buffer, runsAt, attrEnd, keepRuns);
         else rec.TotDataRunClusters = 0, rec.NumDataRuns = 0;
-        rec.AllocSize += uint64_t{rec.TotDataRunClusters} * bytesPerCluster;
-        if (rec.TotDataRunClusters > 0) {
+        rec.AllocSize = AddSaturated(rec.AllocSize, BytesOfClusters(clusters, bytesPerCluster));
+        if (clusters > 0) {
           sizeSeen = true;
           rec.HasFileSizeFlags |= HFS_ALLOC_FROM_RUNS;
         }
@@ -198,13 +218,13 @@ bool TNTFS_FILES::DecodeFileRecord(uint8_t* buffer, TMftEntry& rec, uint64_t rec
         std::memcpy(name.data(), v + 66, 2u * nameLen);
         const uint64_t p = TrustedRecNo(U64(v));
         const uint64_t recParent = rec.ParentRec & RECNO_MASK;
-        const bool differs = rec.Filename == nullptr || CompareNames(name.c_str(), rec.Filename) != 0;
+        const bool differs = rec.Filename == nullptr || FFold->CompareNames(name.c_str(), rec.Filename) != 0;
         const bool furtherName = (p != recParent && p != 0 && recParent != 0) ||
                                  (rec.BaseFileRec != 0 && p != 0 && (p != recParent || differs)) ||
                                  (rec.BaseFileRec == 0 && differs && rec.Filename != nullptr);
         if (furtherName) {
           std::u16string folded = name;
-          FoldString(folded);
+          FFold->FoldString(folded);
           bool known = false;
           for (const TLinkEntry& l : links) known |= l.Parent == p && l.FoldedName == folded;
           if (!known) {
@@ -251,8 +271,8 @@ bool TNTFS_FILES::DecodeFileRecord(uint8_t* buffer, TMftEntry& rec, uint64_t rec
   if (rec.BaseFileRec != 0) {
     rec.IndexMe = true;
     if (TMftEntry* base = BaseEntry(baseNo)) {
-      base->TotDataRunClusters += rec.TotDataRunClusters;
-      base->AllocSize += rec.AllocSize;
+      AddClusters(base->TotDataRunClusters, rec.TotDataRunClusters);
+      base->AllocSize = AddSaturated(base->AllocSize, rec.AllocSize);
     }
   } else if (rec.Arrays && !rec.Arrays->AttribList.empty()) {
     for (const TATTRIB_RECORD& e : rec.Arrays->AttribList) {
@@ -261,8 +281,8 @@ bool TNTFS_FILES::DecodeFileRecord(uint8_t* buffer, TMftEntry& rec, uint64_t rec
       rec.IndexMe = true;
       if (holder < rec.RecNo || oos) {
         if (auto it = FIndexFileList.find(holder); it != FIndexFileList.end()) {
-          rec.TotDataRunClusters += it->second->TotDataRunClusters;
-          rec.AllocSize += it->second->AllocSize;
+          AddClusters(rec.TotDataRunClusters, it->second->TotDataRunClusters);
+          rec.AllocSize = AddSaturated(rec.AllocSize, it->second->AllocSize);
         }
       }
     }

@@ -19,10 +19,6 @@
 
 namespace {
 
-bool SameName(const TMFT_RECORD& a, const TMFT_RECORD& b) {
-  return CompareNames(a.Filename, b.Filename) == 0;
-}
-
 void TakeDateIfUnset(TDateTime& mine, TDateTime theirs) {
   if (static_cast<int64_t>(mine) == 0) mine = theirs;
 }
@@ -61,6 +57,9 @@ bool TNTFS_FILES::AddRecord(TMftEntry* rec, uint64_t recno, bool islink, bool& f
       if (d) {
         if (rec->Filename) SetRecordName(d, rec->Filename, NameLength(*rec));
         d->ParentRec = rec->ParentRec;
+        // A placeholder made for the folder's children becomes the folder here when
+        // its base record is not in use: it must count as one (totals, orphan removal).
+        d->FileRecFlags |= FRF_IN_USE | FRF_FOLDER;
       } else {
         d = NewMftEntry();
         CopyRecord(*rec, *d);
@@ -74,9 +73,7 @@ bool TNTFS_FILES::AddRecord(TMftEntry* rec, uint64_t recno, bool islink, bool& f
       d->ParentMFTRec = p;
     } else if (d->RecNo == ROOT_RECNO && d->FilenameLen == 1 && d->Filename[0] == u'.') {
       // The root directory names itself "." and is its own parent.
-      std::u16string rootName = FRootName;
-      if (rootName.empty()) rootName = {FDriveLetter ? FDriveLetter : u'C', u':'};
-      SetRecordName(d, rootName);
+      SetRecordName(d, RootDisplayName());
       d->ParentMFTRec = nullptr;
     } else if (!p && rec->RecNo != ROOT_RECNO && parentNo != 0) {
       d->ParentMFTRec = PlaceholderFolder(parentNo);
@@ -105,7 +102,8 @@ bool TNTFS_FILES::AddRecord(TMftEntry* rec, uint64_t recno, bool islink, bool& f
       e->ParentRec = rec->ParentRec;
     }
     if (islink && e->Filename) {
-      if ((e->ParentRec & RECNO_MASK) != (rec->ParentRec & RECNO_MASK) || !SameName(*e, *rec))
+      const bool sameName = FFold->CompareNames(e->Filename, rec->Filename) == 0;
+      if ((e->ParentRec & RECNO_MASK) != (rec->ParentRec & RECNO_MASK) || !sameName)
         e = nullptr;
       else
         e->DoNotCountFlag = false;
@@ -189,74 +187,74 @@ void TNTFS_FILES::FreeFreemeList() {
   FFreemeList.clear();
 }
 
+std::u16string TNTFS_FILES::RootDisplayName() const {
+  if (!FRootName.empty()) return FRootName;
+  return {FDriveLetter ? FDriveLetter : u'C', u':'};
+}
+
 void TNTFS_FILES::RemoveOrphans() {
-  // Steps from each entry up to the root, each folder's found once, so the pass is
-  // linear however deep the tree. A chain that ends without the root, or runs in a
-  // circle (damaged volumes), never reaches it. Every parent is in FDirList; while this
-  // runs, a folder's SortNameIndex (assigned only later, by SetNameSortIndex) remembers
-  // its steps + 1, or kUnknown / kInProgress, and is 0 again afterwards.
-  constexpr int32_t kUnknown = -1, kInProgress = -2, kNever = 1 << 20;
+  // An entry stays when its chain of parents reaches the root, at whatever depth; it
+  // goes when the chain ends elsewhere or runs in a circle (damaged volumes). Each
+  // folder's outcome is found once, by walking up until a folder whose outcome is known,
+  // and written down for every folder on the way, so the pass is linear however deep
+  // the tree. Every parent is in FDirList; while this runs, a folder's SortNameIndex
+  // (assigned only later, by SetNameSortIndex) holds its outcome, and is 0 again after.
+  constexpr int32_t kUnknown = 0, kVisiting = 1, kReaches = 2, kOrphan = 3;
   FLastParentNo = 0, FLastParent = nullptr;
-  PMFT_RECORD root = DirEntry(ROOT_RECNO);
+  PMFT_RECORD root = RootFolder();
+  if (root) {
+    // Whatever its record says, the root is a named folder at the top: a damaged table
+    // may give it a parent (that would loop back into the tree) or leave only the
+    // placeholder its children made.
+    root->ParentMFTRec = nullptr;
+    root->FileRecFlags |= FRF_IN_USE | FRF_FOLDER;
+    if (!root->Filename) SetRecordName(root, RootDisplayName());
+  }
+  struct TResetOutcomes {
+    std::vector<PMFT_RECORD>& dirs;
+    ~TResetOutcomes() {
+      for (PMFT_RECORD f : dirs)
+        if (f) f->SortNameIndex = 0;
+    }
+  } reset{FDirList};
   for (PMFT_RECORD f : FDirList)
     if (f) f->SortNameIndex = kUnknown;
+  if (root) root->SortNameIndex = kReaches;
   std::vector<PMFT_RECORD> chain;
-  auto stepsToRoot = [&](PMFT_RECORD r) -> int32_t {
+  for (PMFT_RECORD f : FDirList) {
+    if (!f || f->SortNameIndex != kUnknown) continue;
     chain.clear();
-    int32_t d = kNever;
-    for (PMFT_RECORD a = r;; a = a->ParentMFTRec) {
-      if (a == root && root) {
-        d = 0;
+    int32_t outcome = kOrphan;
+    for (PMFT_RECORD a = f; a; a = a->ParentMFTRec) {
+      if (a->SortNameIndex == kReaches || a->SortNameIndex == kOrphan) {
+        outcome = a->SortNameIndex;
         break;
       }
-      if (!a || chain.size() > FFileList.size()) break;
-      if (a->SortNameIndex > 0) {
-        d = a->SortNameIndex - 1;
-        break;
-      }
-      if (a->SortNameIndex == kInProgress) break;
-      if (a->SortNameIndex == kUnknown) a->SortNameIndex = kInProgress;
+      if (a->SortNameIndex == kVisiting) break;  // a circle that never meets the root
+      a->SortNameIndex = kVisiting;
       chain.push_back(a);
     }
-    for (size_t i = chain.size(); i-- > 0;) {
-      d = std::min(d + 1, kNever);
-      if (chain[i]->SortNameIndex == kInProgress) chain[i]->SortNameIndex = d + 1;
-    }
-    return d;
-  };
-  // Every folder first, which writes the steps down; then every entry, which only
-  // reads them and so runs on two threads when there are many.
-  for (PMFT_RECORD f : FDirList)
-    if (f && f != root) stepsToRoot(f);
-  auto stepsReadOnly = [&](PMFT_RECORD r) -> int32_t {
-    int32_t d = 0;
-    for (PMFT_RECORD a = r;; a = a->ParentMFTRec, ++d) {
-      if (root && a == root) return d;
-      if (!a || static_cast<size_t>(d) > FFileList.size()) return kNever;
-      if (a->SortNameIndex > 0) return std::min(d + a->SortNameIndex - 1, kNever);
-    }
-  };
+    for (PMFT_RECORD a : chain) a->SortNameIndex = outcome;
+  }
+  // Every entry now reads its own outcome (folders) or its parent's; that only reads,
+  // so it runs on several threads when there are many.
   std::vector<uint8_t> drop(FFileList.size(), 0);
   auto decide = [&](size_t from, size_t to) {
     for (size_t i = from; i < to; ++i) {
-      PMFT_RECORD r = FFileList[i];
-      if (!r || r == root) continue;
-      // Going up to the parent is the first step: an entry 256 levels below the root
-      // reaches it in 256 steps, one at 257 levels does not.
-      drop[i] = !root || stepsReadOnly(r) > 256;
+      const TMFT_RECORD* r = FFileList[i];
+      if (!r) continue;
+      const TMFT_RECORD* decides = r->SortNameIndex != kUnknown ? r : r->ParentMFTRec;
+      drop[i] = !decides || decides->SortNameIndex != kReaches;
     }
   };
   RunSplit(FFileList.size(), decide);
-  for (PMFT_RECORD f : FDirList)
-    if (f) f->SortNameIndex = 0;
+  // No folder-list slot may keep a record about to be freed, whether or not that
+  // record still says it is a folder.
+  for (PMFT_RECORD& f : FDirList)
+    if (f && f->SortNameIndex == kOrphan) f = nullptr;
   for (size_t i = FFileList.size(); i-- > 0;) {
     if (!drop[i]) continue;
-    PMFT_RECORD r = FFileList[i];
-    if (r->IsFolder() || r->Filename == nullptr) {
-      int d = SearchDirRec(r->RecNo);
-      if (d >= 0 && FDirList[d] == r) FDirList[d] = nullptr;
-    }
-    DisposeRecord(r);
+    DisposeRecord(FFileList[i]);
     FFileList[i] = nullptr;
   }
 }

@@ -31,8 +31,19 @@ void TNTFS_ProcessThread::Start(uint64_t fromRecNo, int count, uint8_t* data) {
 }
 
 std::string TNTFS_ProcessThread::ErrorMessage() const {
-  std::lock_guard lock(FLock);
-  return FErrorMessage;
+  std::exception_ptr error;
+  {
+    std::lock_guard lock(FLock);
+    error = FError;
+  }
+  if (!error) return {};
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    return *e.what() ? e.what() : "error while decoding";
+  } catch (...) {
+    return "unknown error while decoding";
+  }
 }
 
 void TNTFS_ProcessThread::Execute() {
@@ -45,18 +56,17 @@ void TNTFS_ProcessThread::Execute() {
     // stops at its next look at WasError.
     if (!FWasError.load()) {
       lock.unlock();
-      std::string error;
+      // Kept as it was thrown: making a message here could throw in turn, and nothing
+      // may leave this thread. The reading thread turns it into the store's error.
+      std::exception_ptr error;
       try {
         DecodeBlock(block);
-      } catch (const std::exception& e) {
-        error = e.what();
-        if (error.empty()) error = "error while decoding";
       } catch (...) {
-        error = "unknown error while decoding";
+        error = std::current_exception();
       }
       lock.lock();
-      if (!error.empty()) {
-        FErrorMessage = error;
+      if (error) {
+        FError = error;
         FWasError.store(true);
       }
     }

@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <exception>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -63,7 +64,7 @@ class TNTFS_ProcessThread {
   std::deque<TBlock> FQueue;               // handed over and not done, oldest first
   bool FTerminated = false;
   std::atomic<bool> FWasError{false};
-  std::string FErrorMessage;  // guarded by FLock
+  std::exception_ptr FError;  // the first failure; guarded by FLock
   std::atomic<int64_t> FNumFiles{0}, FNumDirs{0}, FNumOOS{0};
   std::thread FThread;  // last: starts after everything above exists
 };

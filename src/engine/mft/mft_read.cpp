@@ -162,7 +162,11 @@ void TNTFS_FILES::ReadMFT() {
     FOOSFileList.clear();
   }
   ReportProgress(100, files(), dirs());
-  RemoveOrphans();
+  try {
+    RemoveOrphans();
+  } catch (const std::exception& e) {
+    if (!WasError) SetError(e.what());
+  }
   CloseSource();
   FreeFreemeList();
 }

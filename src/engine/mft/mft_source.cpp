@@ -4,7 +4,7 @@
 // data, the $MFT's extents, single records. Here the store takes what it needs: the
 // geometry into FVolData, the extents into FMFTExtents, the $MFT's own record (with the
 // runs of its extension records among the first 16) into FMFT, and the volume's
-// $UpCase table into FoldTable. Positions come from the extents when there are any,
+// $UpCase table as the store's own fold table. Positions come from the extents when there are any,
 // else from FMFT's runs; where neither knows a record, it is read on its own.
 #include <cstring>
 #include <filesystem>
@@ -97,7 +97,8 @@ void TNTFS_FILES::OpenVolume(uint64_t offset) {
     }
   }
 
-  // The volume's own upper-case table becomes the base of FoldTable.
+  // The volume's own upper-case table is what this store compares names with; other
+  // stores keep theirs.
   std::vector<uint8_t> upcaseRec(rs);
   const auto pos = RecordPosFromRuns(kUpcaseRecord);
   bool upcaseDecoded = false;
@@ -118,7 +119,8 @@ void TNTFS_FILES::OpenVolume(uint64_t offset) {
     std::vector<char16_t> units(kUpcaseBytes / 2);
     for (size_t i = 0; i < units.size(); ++i)
       units[i] = static_cast<char16_t>(table[2 * i] | (table[2 * i + 1] << 8));
-    SetFoldTableBase(units.data());
+    FFoldOwner = SharedFoldTable(units.data());
+    FFold = FFoldOwner.get();
   }
 }
 

@@ -15,6 +15,9 @@ TNTFS_FILES::TNTFS_FILES(TSubtreeSourceTag, const TNTFS_FILES& drive, PMFT_RECOR
       FMFTSourceStore(&drive),
       FAlloc(RecordsFor(drive.HoldsMftEntries())) {
   SetPathDelimiter(delimiter);
+  // The names come from the drive's volume and compare as they did there.
+  FFoldOwner = drive.FFoldOwner;
+  FFold = drive.FFold;
 }
 
 bool TNTFS_FILES::HoldsRecord(const TMFT_RECORD* r) const {

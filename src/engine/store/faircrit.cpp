@@ -1,6 +1,6 @@
 #include "engine/store/faircrit.h"
 
-#include <sched.h>
+#include <thread>
 
 void TFairCriticalSection::Init(uint32_t execCounter, uint32_t enterCounter) {
   ExecCounter.store(execCounter, std::memory_order_relaxed);
@@ -13,7 +13,7 @@ void TFairCriticalSection::Enter() {
   // than giving the processor away, but a holder that was preempted must get it back.
   for (int spins = 0; ExecCounter.load(std::memory_order_acquire) != ticket + 1; ++spins) {
     if (spins >= 64) {
-      sched_yield();
+      std::this_thread::yield();
     } else {
 #if defined(__x86_64__) || defined(__i386__)
       __builtin_ia32_pause();

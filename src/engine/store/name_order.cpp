@@ -19,10 +19,10 @@ namespace {
 
 // The first four folded code units of a name as one number that orders as they do, so
 // that most comparisons while sorting never go back to the names themselves.
-uint64_t NamePrefixKey(const char16_t* name) {
+uint64_t NamePrefixKey(const TFoldTable& fold, const char16_t* name) {
   uint64_t key = 0;
   int units = 0;
-  for (; name && units < 4 && name[units] != 0; ++units) key = key << 16 | FoldChar(name[units]);
+  for (; name && units < 4 && name[units] != 0; ++units) key = key << 16 | fold.Fold(name[units]);
   return units == 0 ? 0 : key << (16 * (4 - units));
 }
 
@@ -39,16 +39,16 @@ struct TKeyedRecord {
 };
 
 // Sorts one folder's children by name; `keyed` is scratch space reused between folders.
-void SortChildren(PMFT_RECORD folder, std::vector<TKeyedRecord>& keyed) {
+void SortChildren(const TFoldTable& fold, PMFT_RECORD folder, std::vector<TKeyedRecord>& keyed) {
   TChildList& children = folder->Children;
   if (children.size() < 2) return;
   keyed.clear();
   // The records first, then their names, which the records point to.
   PrefetchChildren(children, &TMFT_RECORD::Filename);
   for (PMFT_RECORD r : children) __builtin_prefetch(r->Filename);
-  for (PMFT_RECORD r : children) keyed.push_back({NamePrefixKey(r->Filename), r});
-  auto less = [](const TKeyedRecord& a, const TKeyedRecord& b) {
-    return a.Key != b.Key ? a.Key < b.Key : CompareByName(a.Rec, b.Rec) < 0;
+  for (PMFT_RECORD r : children) keyed.push_back({NamePrefixKey(fold, r->Filename), r});
+  auto less = [&fold](const TKeyedRecord& a, const TKeyedRecord& b) {
+    return a.Key != b.Key ? a.Key < b.Key : CompareByNameIn(fold, a.Rec, b.Rec) < 0;
   };
   if (std::is_sorted(keyed.begin(), keyed.end(), less)) return;
   std::sort(keyed.begin(), keyed.end(), less);
@@ -73,10 +73,10 @@ std::vector<PMFT_RECORD> FoldersBelow(PMFT_RECORD p, size_t& entries) {
   return folders;
 }
 
-void SortAllChildren(const std::vector<PMFT_RECORD>& folders, size_t entries) {
+void SortAllChildren(const TFoldTable& fold, const std::vector<PMFT_RECORD>& folders, size_t entries) {
   auto sortRange = [&](size_t from, size_t to) {
     std::vector<TKeyedRecord> keyed;
-    for (size_t i = from; i < to; ++i) SortChildren(folders[i], keyed);
+    for (size_t i = from; i < to; ++i) SortChildren(fold, folders[i], keyed);
   };
   // Consecutive ranges of folders with about the same number of children each.
   const size_t threads = entries < kParallelItems ? 1 : ParallelThreads();
@@ -93,11 +93,11 @@ void SortAllChildren(const std::vector<PMFT_RECORD>& folders, size_t entries) {
 
 }  // namespace
 
-void TNTFS_FILES::SetNameSortIndex(PMFT_RECORD p, int& index) {
+void TNTFS_FILES::SetNameSortIndex(PMFT_RECORD p, int& index, const TFoldTable& fold) {
   if (!p) return;
   size_t entries = 0;
   const std::vector<PMFT_RECORD> folders = FoldersBelow(p, entries);
-  SortAllChildren(folders, entries);
+  SortAllChildren(fold, folders, entries);
   p->SortNameIndex = index++;
   std::vector<std::pair<PMFT_RECORD, uint32_t>> stack;
   if (!p->Children.empty()) stack.emplace_back(p, 0);

@@ -20,6 +20,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/fold_table.h"
 #include "engine/store/faircrit.h"
 #include "engine/mft/mft_entry.h"
 #include "engine/store/mft_record.h"
@@ -133,7 +134,12 @@ class TNTFS_FILES {
   // --- totals and order ------------------------------------------------------------
   void CalculateDirSizes(bool reset, bool wascsvfile, bool CSVHasFilesFlag, bool foldersonlyfilter,
                          bool ignorefilter);
-  static void SetNameSortIndex(PMFT_RECORD p, int& index);
+  // Numbers the subtree of `p` in name order, siblings compared through `fold`: the
+  // table of the store `p` belongs to (FoldTable()).
+  static void SetNameSortIndex(PMFT_RECORD p, int& index, const TFoldTable& fold = ProcessFoldTable());
+  // The table this store compares names with while it is scanned and afterwards: its
+  // volume's own upper-casing for an MFT read, else the process-wide table.
+  const TFoldTable& FoldTable() const { return *FFold; }
 
   // --- MFT record decoding and merging (one thread at a time) ------------------------
   // Whether this store's records are TMftEntry records.
@@ -156,9 +162,12 @@ class TNTFS_FILES {
   void FreeFreemeList();
   // Size of the table being read; record numbers at or beyond it are not trusted.
   void SetRecordLimit(uint64_t n) { FRecordLimit = n; }
-  // Drops every entry whose parent chain does not reach the root within 256 steps:
-  // nameless leftovers, placeholders whose folder never arrived, deleted folders' content.
+  // Drops every entry whose parent chain does not reach the root (RootFolder): nameless
+  // leftovers, placeholders whose folder never arrived, deleted folders' content, loops.
+  // The root itself is left a named folder without a parent.
   void RemoveOrphans();
+  // The root of an MFT read: the folder indexed under record 5, nil when there is none.
+  PMFT_RECORD RootFolder() const { return DirEntry(ROOT_RECNO); }
 
   // --- scanning ------------------------------------------------------------------
   // Runs the scan for the kind of source the store was made for (scan_dispatch.cpp).
@@ -281,9 +290,12 @@ class TNTFS_FILES {
   [[noreturn]] static void ThrowNoMftState();
   TMftEntry* NewMftEntry() { return MftState(NewRecord()); }
   PMFT_RECORD PlaceholderFolder(uint64_t recno);
+  // What the root of an MFT read is called: FRootName, else the drive letter and ":".
+  std::u16string RootDisplayName() const;
   TMftEntry* BaseEntry(uint64_t baseRecNo) const;
-  void DecodeDataRuns(TMftEntry& rec, const uint8_t* record, size_t pos, size_t end,
-                      bool keepRuns);
+  // Returns the clusters the runs occupy, in 64 bits (TotDataRunClusters saturates).
+  uint64_t DecodeDataRuns(TMftEntry& rec, const uint8_t* record, size_t pos, size_t end,
+                          bool keepRuns);
   void ParseAttributeList(TMftEntry& rec, const uint8_t* record, size_t pos, size_t len);
   void FreeLinks(TLinkList& links);
   uint64_t TrustedRecNo(uint64_t recno) const;
@@ -317,6 +329,8 @@ class TNTFS_FILES {
   // The folder AddRecord found last, by number (nil: none).
   uint64_t FLastParentNo = 0;
   PMFT_RECORD FLastParent = nullptr;
+  PFoldTable FFoldOwner;  // the volume's table; nil while the process-wide one is used
+  const TFoldTable* FFold = &ProcessFoldTable();
   TLinkList FLinks;  // reused by the decoding thread
   TMftEntry FDecodeRec{};  // reused by the decoding thread
 };

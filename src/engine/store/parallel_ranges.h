@@ -17,7 +17,8 @@ unsigned ParallelThreads();
 
 // Runs work(from, to) for each range [bounds[k], bounds[k + 1]): the first on the calling
 // thread, each other on a thread of its own (on the calling thread when none can be
-// started). Returns when all are done; `work` must not throw.
+// started). Returns when all are done; when `work` threw in any range, the first such
+// exception is thrown then, on the calling thread.
 void RunRanges(const std::vector<size_t>& bounds, const std::function<void(size_t, size_t)>& work);
 
 // RunRanges over [0, n) cut into ParallelThreads() equal ranges, or one when n is small.

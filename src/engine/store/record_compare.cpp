@@ -52,10 +52,12 @@ int CompareByModified(const TMFT_RECORD* a, const TMFT_RECORD* b) {
   return r ? r : ByIndex(a, b);
 }
 
-int CompareByName(const TMFT_RECORD* a, const TMFT_RECORD* b) {
+int CompareByName(const TMFT_RECORD* a, const TMFT_RECORD* b) { return CompareByNameIn(ProcessFoldTable(), a, b); }
+
+int CompareByNameIn(const TFoldTable& fold, const TMFT_RECORD* a, const TMFT_RECORD* b) {
   int r;
   if (NilOrder(a, b, r)) return r;
-  r = CompareNames(a->Filename, b->Filename);
+  r = fold.CompareNames(a->Filename, b->Filename);
   return r ? r : ByIndex(a, b);
 }
 

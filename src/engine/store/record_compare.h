@@ -4,6 +4,8 @@
 
 #include "engine/store/mft_record.h"
 
+class TFoldTable;
+
 using TRecordCompare = int (*)(const TMFT_RECORD* a, const TMFT_RECORD* b);
 
 int CompareBySize(const TMFT_RECORD* a, const TMFT_RECORD* b);
@@ -11,6 +13,8 @@ int CompareByAttributes(const TMFT_RECORD* a, const TMFT_RECORD* b);
 int CompareByAllocated(const TMFT_RECORD* a, const TMFT_RECORD* b);
 int CompareByModified(const TMFT_RECORD* a, const TMFT_RECORD* b);
 int CompareByName(const TMFT_RECORD* a, const TMFT_RECORD* b);
+// CompareByName through a store's own fold table instead of the process-wide one.
+int CompareByNameIn(const TFoldTable& fold, const TMFT_RECORD* a, const TMFT_RECORD* b);
 int CompareForDuplicates(const TMFT_RECORD* a, const TMFT_RECORD* b);
 int CompareByDupCount(const TMFT_RECORD* a, const TMFT_RECORD* b);
 int CompareByDupWaste(const TMFT_RECORD* a, const TMFT_RECORD* b);

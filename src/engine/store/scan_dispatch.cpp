@@ -38,6 +38,10 @@ void TNTFS_FILES::ProcessMFTRecords(const std::u16string& FilterInclude,
     } catch (const std::exception& e) {
       SetError(e.what());
     }
+    // The folder orphan removal kept everything below; on a damaged table the first
+    // entry may be another one.
+    MFTRoot = RootFolder();
+    return;
   }
   MFTRoot = FFileList.empty() ? nullptr : FFileList.front();
 }
