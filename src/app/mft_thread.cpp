@@ -84,6 +84,10 @@ void TMFTThread::Execute() {
     } catch (const std::exception& e) {
       _m.SetError(e.what());
       prepared = false;
+    } catch (...) {
+      // Nothing may leave the thread: that would end the process.
+      _m.SetError("unknown error");
+      prepared = false;
     }
   }
   if (prepared) RunScanWithFilters(_m, TScanFilter{FilterInclude, FilterExclude, MatchEntirePath}, WasCSVFile);
