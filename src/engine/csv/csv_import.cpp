@@ -312,15 +312,20 @@ TCsvImporter::TRowResult TCsvImporter::AddRow(const TCsvRow& row) {
 // A line before the first row: a header names the optional columns that follow.
 void TCsvImporter::ReadHeader(const TCsvRow& row) {
   if (row.Fields.size() > 1 || (!row.Fields.empty() && !row.Fields[0].empty())) FSawText = true;
-  if (row.Fields.size() < kFixedColumns) return;
-  FSawHeader = true;
-  FLastAccessColumn = FCreatedColumn = FCapacityColumn = kNoColumn;
-  for (size_t i = 0; i < row.Fields.size(); ++i) {
+  if (row.Fields.size() >= kFixedColumns) FSawHeader = true;
+  size_t lastAccess = kNoColumn, created = kNoColumn, capacity = kNoColumn;
+  for (size_t i = row.Fields.size(); i-- > 0;) {
     const std::string_view f = row.Fields[i];
-    if (EqualsNoCase(f, kCapacityLabel) && FCapacityColumn == kNoColumn) FCapacityColumn = i;
-    if (EqualsNoCase(f, kLastAccessLabel) && FLastAccessColumn == kNoColumn) FLastAccessColumn = i;
-    if (EqualsNoCase(f, kCreatedLabel) && FCreatedColumn == kNoColumn) FCreatedColumn = i;
+    if (EqualsNoCase(f, kCapacityLabel)) capacity = i;
+    if (EqualsNoCase(f, kLastAccessLabel)) lastAccess = i;
+    if (EqualsNoCase(f, kCreatedLabel)) created = i;
   }
+  // The line that names optional columns is the header; other lines change nothing.
+  if (lastAccess == kNoColumn && created == kNoColumn && capacity == kNoColumn) return;
+  FSawHeader = true;
+  FLastAccessColumn = lastAccess;
+  FCreatedColumn = created;
+  FCapacityColumn = capacity;
 }
 
 void TCsvImporter::ReadCapacity(const TCsvRow& row) {
