@@ -11,16 +11,16 @@
 
 namespace {
 
-constexpr std::string_view kIntroduction = R"(Usage: quorvel [OPTION...] TARGET...
+constexpr std::string_view kIntroduction = R"(Usage: quorvel [OPTION...] [TARGET...]
        quorvel -setlanguage CODE
        quorvel -uninstall
 
 Scans each TARGET and writes what the options ask for. A TARGET is a folder or
 a drive's mount point, an NTFS image or block device, a .mft dump or a CSV/TSV
 file the program exported; several TARGETs are scanned together, each as a
-source of its own. Without an output option the program is to open its window
-on the TARGETs; this build has no window yet, so it says so and ends with
-status 2.
+source of its own. Without an output option the program opens its window and
+scans the TARGETs there; without a display to show it on, it says so and ends
+with status 2.
 
 An option is --name=value or -name=value. A flag, shown as --name, is on with
 --name or --name=1 and off with --name=0. Names ignore case, the first of a

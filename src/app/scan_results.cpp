@@ -15,6 +15,8 @@ bool TScanResults::Load(TScanOutcome&& scan, const TResultsOptions& options) {
 }
 
 void TScanResults::ApplyFilter(const TScanFilter& filter) {
+  // The tree keeps the order it is shown in (a header click since the scan included).
+  FOptions.Sort = Tree.Sort();
   // The tree's file-group nodes copy records' totals: they go before the totals change.
   Tree.Clear();
   for (const auto& store : m)

@@ -26,6 +26,7 @@
 #include "platform/terminal.h"
 #include "ui/headless_treemap.h"
 #include "ui/qt_message_log.h"
+#include "ui/window_run.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 // Sanitizer builds: fontconfig, which Qt uses for the treemap's names, keeps its caches
@@ -66,10 +67,7 @@ int main(int argc, char** argv) {
       if (!startup.SetLanguageError.empty()) return Fail("-setlanguage: " + startup.SetLanguageError);
       return 0;
     }
-    if (!startup.Headless)
-      return Fail("nothing to write: give --export, --exportfiletypes, --treemapimagefile or --dumpmftfile "
-                  "with the target (this build has no window; quorvel --help lists the options)",
-                  2);
+    if (!startup.Headless) return RunWindow(startup, cl);
 
     THeadlessEnvironment env;
     {

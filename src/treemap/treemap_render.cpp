@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "base/translate.h"
+#include "export/tree_row_text.h"
 
 namespace {
 
@@ -100,10 +101,7 @@ void TTreemapRenderer::Draw(TTreemapBitmap& bitmap, const TTreemapDrawSettings& 
     const TNodeId root = settings.TreemapRoot;
     const TreeNodeData& d = FTree.Data(root);
     if (d.IsFileNode && d.Record) {
-      const int32_t files = d.Record->ThisFolderNumFiles;
-      StripText = u"[" + FormatCount(static_cast<int64_t>(files), FFormat.FS()) + u" " +
-                  Translate(files == 1 ? u"文件在    " : u"文件在     ") + u" " +
-                  FTree.FullPath(root) + u"]";
+      StripText = FileGroupLabel(FTree, root, FFormat.FS());
     } else {
       StripText = u"[" + FTree.FullPath(root) + u"]";
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QApplication>
 #include <QFontInfo>
 #include <QGuiApplication>
 #include <QString>
@@ -59,7 +60,8 @@ void EnsureGuiApplication() {
   static int argc = 3;
   static char arg0[] = "quorvel", arg1[] = "-platform", arg2[] = "offscreen";
   static char* argv[] = {arg0, arg1, arg2, nullptr};
+  // A widget application, so that the window's code can run in the same process.
   // Kept until the process ends (held by a static so that it is not a leak).
-  static QGuiApplication* application = new QGuiApplication(argc, argv);
+  static QGuiApplication* application = new QApplication(argc, argv);
   (void)application;
 }

@@ -34,7 +34,7 @@ class TQtTreemapText : public TTreemapTextPainter {
 // The label font: the window's font at 0.8 of its pixel height (truncated).
 QFont TreemapLabelFont(const QFont& windowFont);
 
-// Makes sure a QGuiApplication exists, creating one on the "offscreen" platform when
+// Makes sure a QGuiApplication exists, creating a QApplication on the "offscreen" platform when
 // there is none, so that a headless run can draw text on a machine without a display.
 // The application created here lives until the process ends.
 void EnsureGuiApplication();

@@ -441,7 +441,7 @@ TEST(CommandLineProgram, StatusFirstLineAndFilesWritten) {
       {{"--export=@/x.csv", "--filter=*.txt >10MiB", "@/data"},
        2, "quorvel: --filter: \">10MiB\" is not a size, date or time at character 7", {}},
       {{"--export=@/x.csv"}, 2, "quorvel: no target given", {}},
-      {{"@/data"}, 2, "quorvel: nothing to write", {}},
+      {{"@/data"}, 2, "quorvel: no display to open the window on", {}},
       {{"--dumpmftfile=@/d.mft", "@/data", "@/more"}, 2, "quorvel: --dumpmftfile saves one drive's", {}},
       {{"--export=@/x.csv", "--filter='a b' | *.txt", "@/data"}, 0, "", {"x.csv"}},
       {{"--export=@/x.csv", "@/data", "@/more"}, 0, "", {"x.csv", "x_1.csv"}},

@@ -218,7 +218,7 @@ TEST(Headless, ProgramExitStatusAndOneLineReasons) {
       // The output cannot be written: its folder would have to be below a file.
       {{"--dumpmftfile=" + tmp / "file.txt/d.mft", image}, 1, "--dumpmftfile: "},
       {{"--dumpmftfile=" + tmp / "d.mft", tmp.Path()}, 1, "is not an NTFS drive, image or device"},
-      {{image}, 2, "nothing to write"},
+      {{image}, 2, "no display to open the window on"},
       {{"-uninstall"}, 1, "-uninstall"},
   };
   for (const Case& c : cases) {

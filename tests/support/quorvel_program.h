@@ -17,14 +17,16 @@ struct TProgramRun {
 };
 
 // Runs quorvel with `args` in `tmp` (relative names land there) and with `tmp`/config
-// as its configuration folder. `environment` goes before the program on the shell's
-// line: "HOME=/x", "env -u XDG_RUNTIME_DIR".
+// as its configuration folder, without a display. `environment` goes before the
+// program on the shell's line: "HOME=/x", "env -u XDG_RUNTIME_DIR".
 inline TProgramRun RunQuorvel(const TTempFolder& tmp, const std::vector<std::string>& args,
                               const std::string& environment = {}) {
   using ntfs_images::ShellQuote;
   // The configuration goes last: -uninstall and -setlanguage count only as the first
   // argument.
-  std::string cmd = "cd " + ShellQuote(tmp.Path()) + " && " + environment + " " + ShellQuote(QV_QUORVEL);
+  // Never on a display: a run that would open the window says so instead.
+  std::string cmd = "cd " + ShellQuote(tmp.Path()) + " && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " +
+                    environment + " " + ShellQuote(QV_QUORVEL);
   for (const std::string& a : args) cmd += " " + ShellQuote(a);
   cmd += " " + ShellQuote("--configfolder=" + tmp / "config");
   const std::string err = tmp / "stderr.txt";

@@ -1,0 +1,351 @@
+// The main window's creation and life cycle, its window-wide keys and font size, its
+// appearance, and the settings it keeps in the configuration file.
+#include "ui/main_window.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTreeView>
+#include <QWheelEvent>
+
+#include "app/config_keys.h"
+#include "app/config_text.h"
+#include "app/debugutils.h"
+#include "app/elevation.h"
+#include "base/ascii_case.h"
+#include "platform/user_account.h"
+#include "ui/app_theme.h"
+#include "ui/result_tree_model.h"
+#include "ui/tree_view_delegate.h"
+#include "ui/treemap_panel.h"
+#include "ui/ui_text.h"
+
+namespace {
+
+constexpr int kMinFontHeight = 11;
+constexpr int kMaxFontHeight = 50;
+constexpr int kDesignWidth = 1264;   // client area at 96 dots per inch
+constexpr int kDesignHeight = 742;
+
+// Options stored as "<action>_Checked".
+const char* const kCheckedActions[] = {
+    "actDisplayBytes", "actDisplayDynamic", "actDisplayGB",          "actDisplayKB",     "actDisplayMB",
+    "actDisplayTB",    "actShowAllocatedSize", "actAutoScan",         "actShowFreeSpace", "actShowTreemapFilenames",
+};
+
+}  // namespace
+
+TfrmQuorvelMain::TfrmQuorvelMain(const TStartup& startup, const TCommandLine& commandLine, QWidget* parent)
+    : QMainWindow(parent), FStartup(startup), FCommandLine(commandLine) {
+  LogLine("FormCreate");
+  setObjectName(QStringLiteral("frmQuorvelMain"));
+  FConfigContext.Portable = startup.Portable;
+  FConfigContext.LanguageCode = startup.LanguageCode;
+  FConfig = std::make_unique<TIniFile>(startup.ConfigFilePath);
+  // A headless run never writes settings.
+  if (startup.Headless) FConfig->SetReadOnly(true);
+  ReadOptions();
+
+  CreateActions();
+  BuildLayout();
+  BuildMenus();
+  ConnectActions();
+  ConnectTreeView();
+  panTreemap->RootCaption = [this](const TNTFS_FILES* store) { return RootCaption(store); };
+  EnableFilterControls(false, false);
+  ApplyTheme();
+  ApplyTranslatedCaptions();
+
+  // The tree starts sorted by Allocated, descending; a saved Size or Allocated sort, or
+  // the command line's, replaces that.
+  TTreeSort sort{tcAllocated, true};
+  if (startup.Settings.SortByGiven) {
+    sort = TreeSortForSortBy(startup.Settings.SortBy);
+  } else if (const auto saved = FConfig->Find(kMainSection, "vst_header_SortColumn")) {
+    if (*saved == "2") sort = {tcSize, true};
+  }
+  FResults.Tree.SetSort(sort);
+  UpdateSortIndicator();
+
+  BuildSourceList();
+  connect(cbDrive, qOverload<int>(&QComboBox::activated), this, [this](int i) { cbDriveSelect(i); });
+  RestoreSettings();
+  ApplyViewFont();
+  UpdateStatusPanelWidths();
+  panWarning->setVisible(!IsElevated(true));
+
+  timScan.setObjectName(QStringLiteral("timScan"));
+  connect(&timScan, &QTimer::timeout, this, [this] { timScanTimer(); });
+  timStartActivate.setSingleShot(true);
+  timStartActivate.setInterval(50);
+  connect(&timStartActivate, &QTimer::timeout, this, [this] {
+    if (FStartRoutineRun) return;
+    FStartRoutineRun = true;
+    raise();
+    activateWindow();
+    ProcessCommandLine();
+  });
+  qApp->installEventFilter(this);
+}
+
+TfrmQuorvelMain::~TfrmQuorvelMain() {
+  qApp->removeEventFilter(this);
+  timScan.stop();
+  FScan.Cancel();
+  // The views and the treemap read the results: they go before the results do.
+  delete centralWidget();
+  delete FTreeModel;
+  FTreeModel = nullptr;
+}
+
+// --- life cycle --------------------------------------------------------------------------
+
+void TfrmQuorvelMain::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (FStartRoutineRun || timStartActivate.isActive()) return;
+  UpdateSelectionInfo();
+  UpdateWarningPanel();
+  UpdateFilterButton();
+  // The start-up target is scanned once the window is up.
+  timStartActivate.start();
+}
+
+void TfrmQuorvelMain::closeEvent(QCloseEvent* event) {
+  FClosing = true;
+  if (FScanInProgress) {
+    // The threads stop at their next check; the orchestrator waits for them when it
+    // goes, and their stores go with it, never touched by anyone else.
+    timScan.stop();
+    FScan.Cancel();
+  }
+  if (!FStartup.Headless) {
+    SaveLayoutSettings();
+    SaveSettingsNow();
+  }
+  event->accept();
+}
+
+void TfrmQuorvelMain::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  UpdateStatusPanelWidths();
+}
+
+// --- keys and the font size -----------------------------------------------------------------
+
+bool TfrmQuorvelMain::eventFilter(QObject* watched, QEvent* event) {
+  const auto type = event->type();
+  if (watched == vst->viewport() && type == QEvent::Leave) sbTreePath->clear();
+  if (type != QEvent::KeyPress && type != QEvent::Wheel) return QMainWindow::eventFilter(watched, event);
+  auto* widget = qobject_cast<QWidget*>(watched);
+  if (!widget || widget->window() != this) return QMainWindow::eventFilter(watched, event);
+
+  if (type == QEvent::Wheel) {
+    auto* wheel = static_cast<QWheelEvent*>(event);
+    if (!(wheel->modifiers() & Qt::ControlModifier)) return false;
+    const int delta = wheel->angleDelta().y();
+    if (delta != 0) ChangeFontHeight(delta > 0 ? 1 : -1);
+    return true;
+  }
+  auto* key = static_cast<QKeyEvent*>(event);
+  // The numeric pad's / * + - reach the tree commands from any control, also a text box.
+  if (key->modifiers() & Qt::KeypadModifier) {
+    const char* name = nullptr;
+    switch (key->key()) {
+      case Qt::Key_Slash: name = "actSelectParent"; break;
+      case Qt::Key_Asterisk: name = "actReselectChild"; break;
+      case Qt::Key_Plus: name = "actZoom"; break;
+      case Qt::Key_Minus: name = "actUnzoom"; break;
+      default: break;
+    }
+    if (name) {
+      // The tree's own Ctrl+plus and Ctrl+minus would open or close everything.
+      if (key->modifiers() & Qt::ControlModifier) return true;
+      if (Action(name)->isEnabled()) Action(name)->trigger();
+      return true;
+    }
+  }
+  if (key->key() == Qt::Key_Escape && btnCancel->isVisible() && btnCancel->isEnabled()) {
+    btnCancel->click();
+    return true;
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+void TfrmQuorvelMain::ChangeFontHeight(int delta) {
+  const int height = std::clamp(TreeFontHeight + delta, kMinFontHeight, kMaxFontHeight);
+  if (height == TreeFontHeight) return;
+  TreeFontHeight = height;
+  ApplyViewFont();
+  if (!FStartup.Headless) {
+    FConfig->WriteInteger(kMainSection, "fontheight4", TreeFontHeight);
+    SaveSettingsNow();
+  }
+}
+
+void TfrmQuorvelMain::ApplyTheme() {
+  const bool system = AsciiEqualNoCase(UserName(), "SYSTEM");
+  const TThemeValues theme = SetupQuorvelTheme(UIThemeSetting(*FConfig), system);
+  FDark = theme.Dark;
+  FTreeDelegate->Dark = FDark;
+  FTreeDelegate->AlternateRows = FAltRowColors;
+  ApplyViewSelectionColors(vst, theme);
+}
+
+// --- settings ------------------------------------------------------------------------------
+
+void TfrmQuorvelMain::ReadOptions() {
+  const TIniFile& ini = *FConfig;
+  auto integer = [&](const char* key) { return ConfigInteger(ini, FConfigContext, kMainSection, key); };
+  TreeFontHeight = static_cast<int>(std::clamp<int64_t>(integer("fontheight4"), kMinFontHeight, kMaxFontHeight));
+  FFullScanNtfsIfPossible = integer("FullScanNTFSIfPossible") == 1;
+  FFileNodeMinGroupSize = static_cast<int>(std::max<int64_t>(integer("FileNodeMinGroupSize"), 0));
+  FShowMaxModifiedDate = integer("ShowMaxModifiedDate") != 0;
+  FAltRowColors = integer("altrowcolors") > 0;
+  FFormat.TreeDecimals = DecimalPlacesSetting(ini);
+  FResults.Tree.FileNodeMinGroupSize = FFileNodeMinGroupSize;
+  FColors.LoadTreemapColors([&](std::string_view key) -> std::optional<std::u16string> {
+    const auto v = ini.Find(kMainSection, key);
+    if (!v) return std::nullopt;
+    return DecodeConfigText(*v);
+  });
+}
+
+void TfrmQuorvelMain::RestoreSettings() {
+  const TIniFile& ini = *FConfig;
+  auto flag = [&](const std::string& key) { return ConfigBool(ini, FConfigContext, kMainSection, key); };
+  auto integer = [&](const std::string& key) { return ConfigInteger(ini, FConfigContext, kMainSection, key); };
+  for (const char* name : kCheckedActions) Action(name)->setChecked(flag(std::string(name) + "_Checked"));
+  if (!FDisplayGroup->checkedAction()) Action("actDisplayDynamic")->setChecked(true);
+  actDisplayUnitExecute();
+  cbDontShowWarning->setChecked(flag("cbDontShowWarning_Checked"));
+  Action("actShowTreemap")->setChecked(flag("showtreemap"));
+  Action("actShowFileTypes")->setChecked(flag("showfiletypes"));
+  panTreemap->setVisible(Action("actShowTreemap")->isChecked());
+  panExt->setVisible(Action("actShowFileTypes")->isChecked());
+
+  // The filter bar: the saved boxes, unless the command line gives a filter, which
+  // also shows the bar.
+  const TStartupSettings& cl = FStartup.Settings;
+  bool filterBar = flag("filterscanresults");
+  edFilterInclude->setCurrentText(QStr(ConfigText(ini, FConfigContext, kMainSection, "edFilterInclude_Text")));
+  edFilterExclude->setCurrentText(QStr(ConfigText(ini, FConfigContext, kMainSection, "edFilterExclude_Text")));
+  bool wholePath = flag("rbMatchPathFilter_Checked");
+  if (!cl.Filter.empty() || !cl.FilterExclude.empty()) {
+    filterBar = true;
+    edFilterInclude->setCurrentText(QStr(cl.Filter));
+    edFilterExclude->setCurrentText(QStr(cl.FilterExclude));
+  }
+  if (cl.FilterFullPathGiven) wholePath = cl.FilterFullPath;
+  (wholePath ? rbMatchPathFilter : rbMatchFilenameFilter)->setChecked(true);
+  Action("actFilterScanResults")->setChecked(filterBar);
+  panFilter->setVisible(filterBar);
+
+  // Columns: widths and places, as the user left them.
+  QHeaderView* header = vst->header();
+  for (int i = 0; i < kTreeColumnCount; ++i) {
+    const std::string n = std::to_string(i);
+    if (const auto w = ini.Find(kMainSection, "col" + n + "width")) {
+      const int width = std::atoi(w->c_str());
+      if (width > 0 && width < 5000) header->resizeSection(i, width);
+    }
+  }
+  for (int position = 0; position < kTreeColumnCount; ++position)
+    for (int i = 0; i < kTreeColumnCount; ++i) {
+      const auto p = ini.Find(kMainSection, "col" + std::to_string(i) + "pos");
+      if (p && std::atoi(p->c_str()) == position) header->moveSection(header->visualIndex(i), position);
+    }
+
+  // The window: its size in 96-dpi units, its place, maximised or not.
+  const qreal scale = logicalDpiX() > 0 ? logicalDpiX() / 96.0 : 1.0;
+  // The design size unless a sensible one was stored.
+  auto stored = [&](const char* key, int fallback) {
+    try {
+      const int64_t v = ini.ReadInteger(kMainSection, key, fallback);
+      return v > 0 && v < 100000 ? static_cast<int>(v) : fallback;
+    } catch (const TConfigValueError&) {
+      return fallback;
+    }
+  };
+  const int width = stored("FormWidth", kDesignWidth);
+  const int height = stored("FormHeight", kDesignHeight);
+  resize(QSize(static_cast<int>(width * scale), static_cast<int>(height * scale)).expandedTo(minimumSize()));
+  const auto pos = ini.Find(kMainSection, "NormPos");
+  const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry() : QRect();
+  QPoint topLeft = screen.center() - QPoint(this->width() / 2, this->height() / 2);
+  if (pos) {
+    const QStringList xy = QString::fromStdString(*pos).split(u',');
+    if (xy.size() >= 2) topLeft = QPoint(xy[0].toInt(), xy[1].toInt());
+  }
+  // A place that is off every screen would hide the window.
+  if (screen.isValid() && !screen.intersects(QRect(topLeft, size()))) topLeft = screen.topLeft();
+  move(topLeft);
+  if (ini.ReadString(kMainSection, "ShowCmd", "1") == "3") setWindowState(Qt::WindowMaximized);
+
+  const int treemapHeight = static_cast<int>(integer("panTreemap_Height"));
+  const int extWidth = static_cast<int>(integer("panExt_Width"));
+  splTreemap->setSizes({std::max(60, this->height() - treemapHeight), std::max(30, treemapHeight)});
+  splExt->setSizes({std::max(100, this->width() - extWidth), std::max(30, extWidth)});
+  const int page = static_cast<int>(integer("pageindex"));
+  if (page >= 0 && page <= 2) pcMain->setCurrentIndex(page);
+  FSettingsRestored = true;
+}
+
+void TfrmQuorvelMain::SaveLayoutSettings() {
+  TIniFile& ini = *FConfig;
+  // A minimised window comes back normal-sized.
+  const bool maximised = isMaximized();
+  const QRect normal = normalGeometry().isValid() ? normalGeometry() : geometry();
+  const qreal scale = logicalDpiX() > 0 ? logicalDpiX() / 96.0 : 1.0;
+  ini.WriteInteger(kMainSection, "FormWidth", static_cast<int>(normal.width() / scale));
+  ini.WriteInteger(kMainSection, "FormHeight", static_cast<int>(normal.height() / scale));
+  ini.WriteString(kMainSection, "NormPos",
+                  std::to_string(normal.left()) + "," + std::to_string(normal.top()));
+  ini.WriteString(kMainSection, "ShowCmd", maximised ? "3" : "1");
+  QHeaderView* header = vst->header();
+  for (int i = 0; i < kTreeColumnCount; ++i) {
+    const std::string n = std::to_string(i);
+    ini.WriteInteger(kMainSection, "col" + n + "width", header->sectionSize(i));
+    ini.WriteInteger(kMainSection, "col" + n + "pos", header->visualIndex(i));
+  }
+  if (panTreemap->isVisible()) ini.WriteInteger(kMainSection, "panTreemap_Height", panTreemap->height());
+  if (panExt->isVisible()) ini.WriteInteger(kMainSection, "panExt_Width", panExt->width());
+  if (pcMain->currentIndex() >= 0 && pcMain->currentIndex() <= 2)
+    ini.WriteInteger(kMainSection, "pageindex", pcMain->currentIndex());
+}
+
+void TfrmQuorvelMain::SaveSettingsNow() {
+  if (FStartup.Headless || !FSettingsRestored) return;
+  TIniFile& ini = *FConfig;
+  try {
+    for (const char* name : kCheckedActions) ini.WriteBool(kMainSection, std::string(name) + "_Checked", Action(name)->isChecked());
+    ini.WriteBool(kMainSection, "cbDontShowWarning_Checked", cbDontShowWarning->isChecked());
+    ini.WriteBool(kMainSection, "showtreemap", Action("actShowTreemap")->isChecked());
+    ini.WriteBool(kMainSection, "showfiletypes", Action("actShowFileTypes")->isChecked());
+    ini.WriteBool(kMainSection, "filterscanresults", Action("actFilterScanResults")->isChecked());
+    ini.WriteBool(kMainSection, "rbMatchPathFilter_Checked", rbMatchPathFilter->isChecked());
+    ini.WriteString(kMainSection, "edFilterInclude_Text", EncodeConfigText(U16(edFilterInclude->currentText())));
+    ini.WriteString(kMainSection, "edFilterExclude_Text", EncodeConfigText(U16(edFilterExclude->currentText())));
+    // Only the two size orders are remembered; the others start from Allocated again.
+    const int sortColumn = FResults.Tree.Sort().Column;
+    if (sortColumn == tcSize || sortColumn == tcAllocated)
+      ini.WriteInteger(kMainSection, "vst_header_SortColumn", sortColumn);
+    else
+      ini.DeleteKey(kMainSection, "vst_header_SortColumn");
+    ini.WriteInteger(kMainSection, "fontheight4", TreeFontHeight);
+    ini.WriteInteger(kMainSection, "rowheight4", TreeRowHeight);
+    ini.UpdateFile();
+  } catch (const std::exception& e) {
+    LogLine(std::string("SaveSettingsNow: ") + e.what());
+  }
+}

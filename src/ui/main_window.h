@@ -1,0 +1,266 @@
+// The main window: the source list and the scan at the top, the filter bar, and the
+// pages with the tree view, the file-types panel and the treemap. It owns the results
+// shown (TScanResults) and the scan in progress (TScanOrchestrator), and drives the
+// scan from a timer that polls it, so the window never waits and never pumps events
+// inside a handler.
+//
+// The class is split by concern over several files:
+//   main_window.cpp         creation, life cycle, keyboard, font size, persisted settings
+//   main_window_layout.cpp  the widgets and their places
+//   main_window_actions.cpp the actions table, the menus and the option toggles
+//   main_window_scan.cpp    choosing a source, scanning, progress, the space labels
+//   main_window_views.cpp   the tree view's commands, selection summary, the treemap
+//
+// Main thread only. The stores a scan fills belong to the orchestrator until the scan
+// has finished, and only then replace the shown ones, with the views reset around it.
+#pragma once
+
+#include <QElapsedTimer>
+#include <QMainWindow>
+#include <QPointer>
+#include <QTimer>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/clparameters.h"
+#include "app/config_keys.h"
+#include "app/ini_file.h"
+#include "app/scan_orchestration.h"
+#include "app/scan_results.h"
+#include "app/source_list.h"
+#include "app/startup.h"
+#include "export/value_format.h"
+#include "treemap/treemap_colors.h"
+
+class QAction;
+class QActionGroup;
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QSplitter;
+class QTabWidget;
+class QToolButton;
+class QTreeView;
+class QWidget;
+class TResultTreeModel;
+class TTreeViewDelegate;
+class TTreemapPanel;
+
+// Who asked for a scan: the Scan button (which may open a dialog to choose the folder
+// or file), another control or key (F5, the source list), or the start-up routine.
+enum class TScanSender { None, ScanButton, Other };
+
+class TfrmQuorvelMain : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  TfrmQuorvelMain(const TStartup& startup, const TCommandLine& commandLine, QWidget* parent = nullptr);
+  ~TfrmQuorvelMain() override;
+
+  // Operations of the window other parts call.
+  void UpdateSelectionInfo();
+  void ShowScanProgress(int percent, uint64_t files, uint64_t folders);
+  void ClearResults();
+  void ApplyTranslatedCaptions();
+  void SaveSettingsNow();
+  void EnableFilterControls(bool enabled, bool all);
+  bool ScanInProgress() const { return FScanInProgress; }
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  // --- layout (main_window_layout.cpp) ---------------------------------------------
+  void BuildLayout();
+  QWidget* BuildWarningBar();
+  QWidget* BuildTopPanel();
+  QWidget* BuildFilterBar();
+  QWidget* BuildTreePage();
+  QWidget* BuildFilePage();
+  QWidget* BuildAboutPage();
+  void ApplyViewFont();
+  void UpdateStatusPanelWidths();
+  void UpdateWarningPanel();
+
+  // --- actions (main_window_actions.cpp) -------------------------------------------
+  void CreateActions();
+  void BuildMenus();
+  QAction* Action(const char* name) const;
+  void ConnectActions();
+  void actDisplayUnitExecute();
+  void actShowFileTypesExecute();
+  void actShowTreemapExecute();
+  void actFilterScanResultsExecute();
+  void actApplyFilterExecute();
+  void actNewInstanceExecute();
+  void actSelectSourceExecute(int kind);
+  void UpdateFilterButton();
+  void UpdateTreemapActions();
+
+  // --- scan (main_window_scan.cpp) -------------------------------------------------
+  void BuildSourceList();
+  void cbDriveSelect(int index);
+  void SelectSourceQuietly(int index);
+  void actScanExecute(TScanSender sender);
+  void StartScan(TScanRequest request);
+  void timScanTimer();
+  void FinishScan();
+  void EndScan();
+  void ProcessCommandLine();
+  void ShowMessage(const QString& text, int icon);
+  TScanFilter CurrentFilter() const;
+  bool FilterBarChecked() const;
+  const TSourceItem* SelectedSource() const;
+
+  // --- views (main_window_views.cpp) -----------------------------------------------
+  void ConnectTreeView();
+  void vstHeaderClick(int column);
+  void UpdateSortIndicator();
+  void vstSelectionChanged();
+  void UpdateTreeSelectionStatus();
+  void actSelectParentExecute();
+  void actReselectChildExecute();
+  void actResetTreeExpansionExecute();
+  void actExpandAllExecute();
+  void RedrawTreemap();
+  // After the results were loaded or filtered anew: the colours follow the file types,
+  // and a single source shows its root opened.
+  void ResultsReloaded();
+  // What a rescan of the same source puts back: the expanded rows, the selection and
+  // the focused row, each as a full path and whether it names a file-group node.
+  struct TViewPath {
+    std::u16string Path;
+    bool FileGroup = false;
+  };
+  struct TViewState {
+    std::u16string FirstTopLevel;
+    std::vector<TViewPath> Expanded;
+    std::vector<TViewPath> Selected;
+    std::optional<TViewPath> Current;
+  };
+  TViewState SaveViewState();
+  TViewPath PathOf(TNodeId node) const;
+  TNodeId FindViewPath(const TViewPath& path);
+  void RestoreViewState(const TViewState& state);
+  std::optional<std::u16string> RootCaption(const TNTFS_FILES* store) const;
+
+  // --- settings (main_window.cpp) --------------------------------------------------
+  void RestoreSettings();
+  void SaveLayoutSettings();
+  void ReadOptions();
+  void ChangeFontHeight(int delta);
+  void ApplyTheme();
+
+  // Start-up.
+  TStartup FStartup;
+  TCommandLine FCommandLine;
+  TConfigContext FConfigContext;
+  std::unique_ptr<TIniFile> FConfig;
+  bool FSettingsRestored = false;
+  bool FStartRoutineRun = false;
+
+  // Results and the scan.
+  TScanResults FResults;
+  TScanOrchestrator FScan;
+  TSourceList FSources;
+  TValueFormat FFormat;
+  TTreemapColors FColors;
+  bool FScanInProgress = false;
+  bool FClosing = false;
+  QTimer timScan;
+  QTimer timStartActivate;
+  std::u16string CurrentDrive;
+  std::u16string FCommandTarget;        // the first plain argument, resolved
+  std::vector<TScanSource> FCommandSources;  // several targets on the command line
+  std::unique_ptr<TViewState> FRememberedView;
+  TScanFilter FLastFilter;  // the filter of the scan shown
+  bool FChangingSourceList = false;
+
+  // Progress throttling.
+  int FShownPercent = -1;
+  QElapsedTimer LastProgressUpdate;
+  QElapsedTimer LastProgressCaptionUpdate;
+
+  // Options.
+  int TreeFontHeight = 12;
+  int TreeRowHeight = 20;
+  bool FDark = false;
+  bool FFullScanNtfsIfPossible = false;
+  bool FShowMaxModifiedDate = true;
+  int FFileNodeMinGroupSize = 4;
+  bool FAltRowColors = false;
+
+  // Tree navigation.
+  TNodeId LastChildNode = kNoNode;
+  bool FNavigating = false;
+
+  // Widgets.
+  std::map<std::string, QAction*> FActions;
+  QActionGroup* FDisplayGroup = nullptr;
+  QMenu* mnuFile = nullptr;
+  QMenu* mnuOptions = nullptr;
+  QAction* actLanguageMenu = nullptr;
+  QFrame* panWarning = nullptr;
+  QLabel* lblWarning = nullptr;
+  QLabel* imgWarning = nullptr;
+  QCheckBox* cbDontShowWarning = nullptr;
+  QPushButton* btnRestart = nullptr;
+  QFrame* panTop = nullptr;
+  QLabel* lblSelect = nullptr;
+  QComboBox* cbDrive = nullptr;
+  QPushButton* btnScan = nullptr;
+  QPushButton* btnCancel = nullptr;
+  QLabel* lblStatus = nullptr;
+  QProgressBar* ProgressBar1 = nullptr;
+  QToolButton* sbFilter = nullptr;
+  QLabel* lblSelection = nullptr;
+  QLabel* lblDrive = nullptr;
+  QLabel* lblDriveSerial = nullptr;
+  QLabel* lblTotal_Space = nullptr;
+  QLabel* lblSpace_Used = nullptr;
+  QLabel* lblSpace_Free = nullptr;
+  QLabel* lblReserved_Space = nullptr;
+  QLabel* lblTotalSpace = nullptr;
+  QLabel* lblSpaceUsed = nullptr;
+  QLabel* lblSpaceFree = nullptr;
+  QLabel* lblSpaceUsedPerc = nullptr;
+  QLabel* lblSpaceFreePerc = nullptr;
+  QLabel* lblReservedSpace = nullptr;
+  QLabel* lblQuorvel = nullptr;
+  QFrame* panFilter = nullptr;
+  QLabel* lblFilterInclude = nullptr;
+  QLabel* lblFilterExclude = nullptr;
+  QComboBox* edFilterInclude = nullptr;
+  QComboBox* edFilterExclude = nullptr;
+  QPushButton* btnClear = nullptr;
+  QPushButton* btnApply = nullptr;
+  QRadioButton* rbMatchFilenameFilter = nullptr;
+  QRadioButton* rbMatchPathFilter = nullptr;
+  QTabWidget* pcMain = nullptr;
+  QWidget* tsTree = nullptr;
+  QWidget* tsFiles = nullptr;
+  QWidget* tsAbout = nullptr;
+  QSplitter* splTreemap = nullptr;
+  QSplitter* splExt = nullptr;
+  QTreeView* vst = nullptr;
+  TResultTreeModel* FTreeModel = nullptr;
+  TTreeViewDelegate* FTreeDelegate = nullptr;
+  QWidget* panExt = nullptr;
+  QLabel* lblExtPlaceholder = nullptr;
+  TTreemapPanel* panTreemap = nullptr;
+  QLabel* sbTreeSelection = nullptr;
+  QLabel* sbTreePath = nullptr;
+  QLabel* lblFilesPlaceholder = nullptr;
+  QLabel* lblAboutText = nullptr;
+};

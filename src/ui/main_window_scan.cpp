@@ -1,0 +1,444 @@
+// The window's side of scanning: the source list, the scan request, the poll timer
+// that follows the scan and shows its progress, taking the finished scan in, and the
+// labels that show the selection's space figures.
+//
+// Order matters for what is freed when: the new scan's stores are made first (a
+// request that is refused leaves the old results in place), then the old results are
+// cleared with the views reset around it, then the threads start. Until they have
+// finished, the new stores belong to the orchestrator alone; F5 or a second request
+// meanwhile is ignored, and closing the window cancels and waits.
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTreeView>
+
+#include "app/command_target.h"
+#include "app/debugutils.h"
+#include "app/drive_utils.h"
+#include "base/name_codec.h"
+#include "query/filter_results.h"
+#include "ui/main_window.h"
+#include "ui/result_tree_model.h"
+#include "ui/treemap_panel.h"
+#include "ui/ui_text.h"
+
+namespace {
+
+constexpr int kPollMs = 50;
+
+bool IsFolderKind(TSourceKind kind) { return kind == DT_FOLDER || kind == DT_USERFOLDER || kind == DT_MTPDEVICE; }
+
+QString Count(uint64_t n) { return QStr(FormatCount(n)); }
+
+}  // namespace
+
+// --- the source list ------------------------------------------------------------------
+
+void TfrmQuorvelMain::BuildSourceList() {
+  LogLine("Get Drives");
+  const QString selected = cbDrive->currentIndex() >= 0 ? cbDrive->currentText() : QString();
+  FSources = GetDrives(FConfig.get(), [this](uint64_t bytes) { return FFormat.FormatSize(bytes); });
+  FChangingSourceList = true;
+  cbDrive->clear();
+  for (const TSourceItem& item : FSources.Items) cbDrive->addItem(QStr(item.Text), static_cast<int>(item.Kind));
+  const int keep = selected.isEmpty() ? -1 : cbDrive->findText(selected);
+  cbDrive->setCurrentIndex(keep >= 0 ? keep : FSources.DefaultIndex);
+  FChangingSourceList = false;
+}
+
+const TSourceItem* TfrmQuorvelMain::SelectedSource() const {
+  const int i = cbDrive->currentIndex();
+  if (i < 0 || static_cast<size_t>(i) >= FSources.Items.size()) return nullptr;
+  return &FSources.Items[static_cast<size_t>(i)];
+}
+
+void TfrmQuorvelMain::SelectSourceQuietly(int index) {
+  FChangingSourceList = true;
+  cbDrive->setCurrentIndex(index);
+  FChangingSourceList = false;
+}
+
+void TfrmQuorvelMain::cbDriveSelect(int index) {
+  if (FChangingSourceList || index < 0 || FScanInProgress) return;
+  const TSourceItem& item = FSources.Items[static_cast<size_t>(index)];
+  // The entries that ask for something (a folder, a file, several sources) go at once;
+  // drives do when "Auto scan after making selection" is checked.
+  if (item.Kind == DT_FOLDER || item.Text.starts_with(u"<") || Action("actAutoScan")->isChecked())
+    btnScan->click();
+}
+
+// --- the request ------------------------------------------------------------------------
+
+bool TfrmQuorvelMain::FilterBarChecked() const { return Action("actFilterScanResults")->isChecked(); }
+
+TScanFilter TfrmQuorvelMain::CurrentFilter() const {
+  return {U16(edFilterInclude->currentText()), U16(edFilterExclude->currentText()), rbMatchPathFilter->isChecked()};
+}
+
+void TfrmQuorvelMain::actScanExecute(TScanSender sender) {
+  if (FScanInProgress) return;  // the running scan keeps its stores
+  const TSourceItem* item = SelectedSource();
+  if (!item) return;
+  LogLine(u"actScanExecute " + item->Text);
+  FRememberedView = std::make_unique<TViewState>(SaveViewState());
+  const TSourceKind kind = item->Kind;
+
+  if (IsDriveKind(kind)) {
+    StartScan(TScanRequest::Of(kind, item->Path));
+    return;
+  }
+  if (kind == DT_USERFOLDER || kind == DT_MTPDEVICE) {
+    StartScan(TScanRequest::Of(kind, item->Path.empty() ? item->Text : item->Path));
+    return;
+  }
+  if (kind == DT_FOLDER) {
+    if (sender != TScanSender::ScanButton && !CurrentDrive.empty()) {
+      StartScan(TScanRequest::Of(DT_FOLDER, CurrentDrive));
+      return;
+    }
+    // The folder picker never runs an event loop of its own: it answers later.
+    auto* dialog = new QFileDialog(this, Tr(u"选择文件夹"), QStr(CurrentDrive));
+    dialog->setObjectName(QStringLiteral("dlgSelectFolder"));
+    dialog->setFileMode(QFileDialog::Directory);
+    dialog->setOption(QFileDialog::ShowDirsOnly);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QFileDialog::fileSelected, this, [this](const QString& folder) {
+      if (!folder.isEmpty() && !FScanInProgress) StartScan(TScanRequest::Of(DT_FOLDER, U16(folder)));
+    });
+    dialog->open();
+    return;
+  }
+  if (kind == DT_MFTFILE || kind == DT_CSVFILE) {
+    const bool mft = kind == DT_MFTFILE;
+    auto* dialog = new QFileDialog(this);
+    dialog->setObjectName(mft ? QStringLiteral("dlgOpenMft") : QStringLiteral("dlgOpenCsv"));
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setNameFilters(mft ? QStringList{Tr(u"MFT 转储") + QStringLiteral(" (*.mft *.MFT)"),
+                                             Tr(u"所有文件") + QStringLiteral(" (*)")}
+                               : QStringList{QStringLiteral(".CSV/.TSV (*.csv *.CSV *.tsv *.TSV)"),
+                                             QStringLiteral(".CSV (*.csv *.CSV)"), QStringLiteral(".TSV (*.tsv *.TSV)")});
+    dialog->setDefaultSuffix(mft ? QStringLiteral("MFT") : QStringLiteral("CSV"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QFileDialog::fileSelected, this, [this, kind](const QString& file) {
+      if (file.isEmpty() || FScanInProgress) return;
+      if (!QFileInfo::exists(file)) {
+        ShowMessage(Tr(u"文件未找到"), QMessageBox::Critical);
+        return;
+      }
+      StartScan(TScanRequest::Of(kind, U16(file)));
+    });
+    dialog->open();
+    return;
+  }
+  // Select Multiple needs its dialog, which is not part of this build yet.
+}
+
+void TfrmQuorvelMain::StartScan(TScanRequest request) {
+  if (FScanInProgress) return;
+  // The filter: the bar's when "Filter Scan Results" is checked, else the command line's.
+  request.Filter = FilterBarChecked() ? CurrentFilter()
+                                      : TScanFilter{FStartup.Settings.Filter, FStartup.Settings.FilterExclude,
+                                                    rbMatchPathFilter->isChecked()};
+  request.FullScanNtfsIfPossible = FFullScanNtfsIfPossible;
+  // The keys held at the start are read once, here, and passed down.
+  const Qt::KeyboardModifiers keys = QGuiApplication::queryKeyboardModifiers();
+  request.CtrlHeld = keys & Qt::ControlModifier;
+  request.ShiftHeld = keys & Qt::ShiftModifier;
+  request.ShowMaxModifiedDate = FShowMaxModifiedDate;
+  request.ReadNtfsThroughHelper = FStartup.Settings.Admin || FStartup.RunAsAdminChecked;
+  FLastFilter = request.Filter;
+
+  try {
+    FScan.CreateStores(request, TScanEnvironment::OfProcess(FSources));
+  } catch (const std::exception& e) {
+    // Refused before anything was made: what is shown stays.
+    ShowMessage(QStr(Translate(NameFromBytes(e.what()))), QMessageBox::Critical);
+    return;
+  }
+
+  // Before: the window goes into its scanning state and lets go of the old results.
+  FScanInProgress = true;
+  FShownPercent = -1;
+  ProgressBar1->setRange(0, 100);
+  ProgressBar1->setValue(0);
+  cbDrive->setEnabled(false);
+  btnScan->setEnabled(false);
+  EnableFilterControls(false, true);
+  btnScan->setVisible(false);
+  btnCancel->setVisible(true);
+  btnCancel->setEnabled(false);
+  btnRestart->setEnabled(false);
+  QApplication::setOverrideCursor(Qt::BusyCursor);
+  ClearResults();
+  QApplication::restoreOverrideCursor();
+  LogLine(std::string("ShowMaxModifiedDate=") + (FShowMaxModifiedDate ? "1" : "0"));
+  CurrentDrive = FScan.CurrentDrive();
+  UpdateSelectionInfo();
+  lblStatus->setText(Tr(u"正在扫描..."));
+
+  FScan.Start();
+  btnCancel->setEnabled(true);
+  LastProgressUpdate.start();
+  LastProgressCaptionUpdate.start();
+  timScan.start(kPollMs);
+}
+
+// --- during the scan ----------------------------------------------------------------------
+
+void TfrmQuorvelMain::timScanTimer() {
+  if (!FScanInProgress) {
+    timScan.stop();
+    return;
+  }
+  const TScanPoll poll = FScan.Poll();
+  ShowScanProgress(poll.Progress.Percent, poll.Progress.Files, poll.Progress.Folders);
+  if (poll.Finished) {
+    timScan.stop();
+    FinishScan();
+  }
+}
+
+void TfrmQuorvelMain::ShowScanProgress(int percent, uint64_t files, uint64_t folders) {
+  auto text = [&] {
+    return Tr(u"正在扫描...") + QStringLiteral(" (") + Tr(u"文件夹") + QStringLiteral(": ") + Count(folders) +
+           QStringLiteral("  ") + Tr(u"文件") + QStringLiteral(": ") + Count(files) + QLatin1Char(')');
+  };
+  // The bar moves when the percentage rises, else at most once a second; the counts
+  // change at most ten times a second, and only when their text does.
+  if (percent == 100 || percent > FShownPercent || LastProgressUpdate.elapsed() > 1000) {
+    ProgressBar1->setValue(std::clamp(percent, 0, 100));
+    FShownPercent = percent;
+    LastProgressUpdate.restart();
+    LastProgressCaptionUpdate.restart();
+    lblStatus->setText(text());
+  } else if (LastProgressCaptionUpdate.elapsed() > 100) {
+    const QString t = text();
+    if (t != lblStatus->text()) lblStatus->setText(t);
+    LastProgressCaptionUpdate.restart();
+  }
+}
+
+// --- after the scan ------------------------------------------------------------------------
+
+void TfrmQuorvelMain::FinishScan() {
+  TScanOutcome outcome;
+  QString failures;
+  try {
+    outcome = FScan.Finish();
+    for (const TScanError& e : outcome.Errors) {
+      const QString line = Tr(u"错误") + QStringLiteral(": ") + QStr(Translate(NameFromBytes(e.Message))) +
+                           QStringLiteral(" [") + QStr(e.Source) + QLatin1Char(']');
+      lblStatus->setText(line);
+      failures += (failures.isEmpty() ? QString() : QStringLiteral("\n")) + line;
+    }
+    const bool cancelled = outcome.Cancelled;
+    const double seconds = outcome.ScanSeconds;
+    CurrentDrive = outcome.CurrentDrive;
+    bool loaded = true;
+    const bool anyStore = [&] {
+      for (const auto& s : outcome.m)
+        if (s) return true;
+      return false;
+    }();
+    if (anyStore) {
+      lblStatus->setText(Tr(u"正在加载树..."));
+      FTreeModel->BeginReload();
+      loaded = FResults.Load(std::move(outcome), {FLastFilter, FResults.Tree.Sort(), nullptr});
+      FTreeModel->EndReload();
+      if (!loaded) ShowMessage(Tr(u"未找到 MFT 根!"), QMessageBox::Critical);
+      ResultsReloaded();
+    }
+    UpdateSelectionInfo();
+    if (anyStore && failures.isEmpty()) {
+      ProgressBar1->setValue(100);
+      QString done = Tr(u"扫描完成") + QLatin1Char(' ') + QString::number(seconds, 'f', 2) + QLatin1Char(' ') + Tr(u"秒");
+      if (cancelled) done += QStringLiteral(" (") + Tr(u"已取消") + QLatin1Char(')');
+      lblStatus->setText(done);
+    }
+  } catch (const std::exception& e) {
+    failures = Tr(u"错误") + QStringLiteral(": ") + QStr(Translate(NameFromBytes(e.what())));
+    lblStatus->setText(failures);
+  }
+  EndScan();
+  if (!failures.isEmpty()) ShowMessage(failures, QMessageBox::Critical);
+}
+
+void TfrmQuorvelMain::EndScan() {
+  // Whatever happened: the window is idle again.
+  FScanInProgress = false;
+  cbDrive->setEnabled(true);
+  btnScan->setEnabled(true);
+  EnableFilterControls(true, true);
+  btnScan->setVisible(true);
+  btnCancel->setVisible(false);
+  btnRestart->setEnabled(Action("actRestartAsAdmin")->isEnabled());
+  const bool shown = FResults.Tree.TopLevelCount() > 0;
+  for (const char* name : {"actSelectParent", "actResetTreeExpansion", "actExpandAll"}) Action(name)->setEnabled(true);
+  UpdateTreemapActions();
+  LogLine(u"扫描完成");
+  if (shown && FRememberedView) RestoreViewState(*FRememberedView);
+  FRememberedView.reset();
+  if (shown) RedrawTreemap();
+  UpdateTreeSelectionStatus();
+}
+
+void TfrmQuorvelMain::ClearResults() {
+  panTreemap->Clear();
+  LastChildNode = kNoNode;
+  Action("actReselectChild")->setEnabled(false);
+  FTreeModel->BeginReload();
+  FResults.Clear();
+  FTreeModel->EndReload();
+  UpdateSelectionInfo();
+  UpdateTreeSelectionStatus();
+}
+
+void TfrmQuorvelMain::ShowMessage(const QString& text, int icon) {
+  if (FStartup.Headless) {
+    LogLine(U16(text));
+    return;
+  }
+  // A message of the window: shown beside it, never waited for, so the window stays
+  // usable and no event loop runs inside the handler that reports.
+  auto* box = new QMessageBox(static_cast<QMessageBox::Icon>(icon), QStringLiteral("Quorvel"), QString(),
+                              QMessageBox::Ok, this);
+  box->setObjectName(QStringLiteral("MessageDlg"));
+  const char16_t* heading = icon == QMessageBox::Critical      ? u"错误"
+                            : icon == QMessageBox::Warning     ? u"警告"
+                            : icon == QMessageBox::Information ? u"信息"
+                                                               : u"确认";
+  box->setText(Tr(heading));
+  box->setInformativeText(text);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setWindowModality(Qt::NonModal);
+  box->show();
+}
+
+// --- the start-up target -----------------------------------------------------------------
+
+void TfrmQuorvelMain::ProcessCommandLine() {
+  std::vector<TCommandTarget> targets;
+  for (int n = 1;; ++n) {
+    const std::string given = FCommandLine.GetPlainParam(n);
+    if (given.empty()) break;
+    const TCommandTarget t = ResolveCommandTarget(given, FSources);
+    if (t.Kind == TTargetKind::None) {
+      ShowMessage(QStr(Translate(u"无效的选择 ")) + QString::fromStdString(given), QMessageBox::Warning);
+      return;
+    }
+    targets.push_back(t);
+  }
+  if (targets.empty()) return;
+  const TCommandTarget& first = targets.front();
+  int item = first.SourceIndex;
+  if (item < 0) {
+    const TSourceKind entry = first.Kind == TTargetKind::MftFile   ? DT_MFTFILE
+                              : first.Kind == TTargetKind::CsvFile ? DT_CSVFILE
+                                                                   : DT_FOLDER;
+    item = FSources.IndexOfKind(targets.size() > 1 ? DT_MULTIPLE : entry);
+  }
+  if (item >= 0) SelectSourceQuietly(item);
+  TScanRequest request;
+  for (const TCommandTarget& t : targets) request.Sources.push_back({t.ScanKind, NameFromBytes(t.Path)});
+  FRememberedView.reset();
+  StartScan(std::move(request));
+}
+
+// --- the labels ----------------------------------------------------------------------------
+
+void TfrmQuorvelMain::UpdateSelectionInfo() {
+  const TSourceItem* item = SelectedSource();
+  auto na = [](QLabel* l) { l->setText(QStringLiteral("n/a")); };
+  if (!item) {
+    panTreemap->Clear();
+    setWindowTitle(QStringLiteral("Quorvel"));
+    return;
+  }
+  std::vector<TDiskSizeInfo> ds = FResults.ds;
+  if (ds.empty() && IsDriveKind(item->Kind)) {
+    TDiskSizeInfo info;
+    GetDiskSizeInfo(item->Path, info);
+    info.itempath = item->Path;
+    ds.push_back(info);
+  }
+  uint64_t total = 0, free = 0, used = 0, reserved = 0;
+  bool known = true;
+  QString text;
+  for (const TDiskSizeInfo& r : ds) {
+    used += r.usedspace;
+    text += QLatin1Char('[') + QStr(r.itempath) + QStringLiteral("] ");
+    if (r.hastotalandfreespace) {
+      total += r.totalspace;
+      free += r.freespace;
+      reserved += r.reservedspace;
+    } else {
+      known = false;
+    }
+  }
+  text = text.trimmed();
+  if (text.isEmpty() || text == QStringLiteral("[]")) text = QLatin1Char('[') + lblDriveSerial->text() + QLatin1Char(']');
+  lblDriveSerial->setText(text);
+  setWindowTitle(text + QStringLiteral(" - Quorvel"));
+
+  auto percent = [&](uint64_t part) {
+    return QLatin1Char('(') + QStr(FormatNumber(static_cast<double>(part) / static_cast<double>(total) * 100.0,
+                                                FFormat.TreeDecimals, FFormat.FS())) +
+           QStringLiteral("%)");
+  };
+  if (known && !ds.empty()) {
+    used = total >= free ? total - free : 0;
+    lblTotalSpace->setText(QStr(FFormat.FormatSize(total)));
+    lblSpaceUsed->setText(QStr(FFormat.FormatSize(used)));
+    lblSpaceFree->setText(QStr(FFormat.FormatSize(free)));
+    if (total > 0) {
+      lblSpaceUsedPerc->setText(percent(used));
+      lblSpaceFreePerc->setText(percent(free));
+      if (reserved > 0) lblReservedSpace->setText(QStr(FFormat.FormatSize(reserved)));
+      else na(lblReservedSpace);
+    } else {
+      na(lblSpaceUsedPerc);
+      na(lblSpaceFreePerc);
+      na(lblReservedSpace);
+    }
+  } else {
+    na(lblTotalSpace);
+    na(lblSpaceFree);
+    na(lblReservedSpace);
+    if (ds.empty()) na(lblSpaceUsed);
+    else lblSpaceUsed->setText(QStr(FFormat.FormatSize(used)));
+    lblSpaceUsedPerc->clear();
+    lblSpaceFreePerc->clear();
+  }
+
+  // What the selection is, by the kind of the item chosen.
+  const TSourceKind kind = item->Kind;
+  if (IsFolderKind(kind)) {
+    lblDriveSerial->setText(QStr(CurrentDrive));
+    lblDrive->setText(Tr(u"<文件夹>"));
+  } else if (kind == DT_MFTFILE || (kind == DT_CSVFILE && !(FResults.ds.size() && FResults.ds[0].hastotalandfreespace))) {
+    lblDriveSerial->setText(QStr(CurrentDrive));
+    lblDrive->setText(QLatin1Char('<') + Tr(kind == DT_MFTFILE ? u"MFT 文件" : u"CSV 文件") + QLatin1Char('>'));
+    na(lblTotalSpace);
+    na(lblSpaceFree);
+    lblSpaceUsedPerc->clear();
+    lblSpaceFreePerc->clear();
+    const TNodeId top = FResults.Tree.TopLevelCount() ? FResults.Tree.Child(kInvisibleRoot, 0) : kNoNode;
+    if (top != kNoNode && FResults.Tree.Data(top).Record)
+      lblSpaceUsed->setText(QStr(FFormat.FormatSize(FResults.Tree.Data(top).Record->SubFoldersTotSizeAlloc)));
+    else
+      na(lblSpaceUsed);
+  } else if (kind == DT_MULTIPLE) {
+    lblDrive->setText(QLatin1Char('<') + Tr(u"多个") + QLatin1Char('>'));
+  } else if (IsDriveKind(kind)) {
+    lblDrive->setText(QLatin1Char('[') + QStr(item->Path) + QLatin1Char(']'));
+    const size_t close = item->Text.find(u"] ");
+    lblDriveSerial->setText(close == std::u16string::npos ? QString() : QStr(item->Text.substr(close + 2)).trimmed());
+  }
+}

@@ -1,0 +1,41 @@
+#include "ui/window_run.h"
+
+#include <QApplication>
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/debugutils.h"
+#include "ui/main_window.h"
+
+namespace {
+
+bool EnvironmentSet(const char* name) {
+  const char* v = std::getenv(name);
+  return v && *v;
+}
+
+}  // namespace
+
+std::string WindowUnavailableReason() {
+  // Qt would end the process itself when it finds no display; say so first, plainly.
+  if (EnvironmentSet("QT_QPA_PLATFORM") || EnvironmentSet("DISPLAY") || EnvironmentSet("WAYLAND_DISPLAY")) return {};
+  return "no display to open the window on (neither DISPLAY nor WAYLAND_DISPLAY is set); "
+         "give --export, --exportfiletypes, --treemapimagefile or --dumpmftfile to run without a window";
+}
+
+int RunWindow(const TStartup& startup, const TCommandLine& commandLine) {
+  if (const std::string why = WindowUnavailableReason(); !why.empty()) {
+    std::fprintf(stderr, "quorvel: %s\n", why.c_str());
+    return 2;
+  }
+  // Qt reads its own options from argv; ours never reach it.
+  static int argc = 1;
+  static char arg0[] = "quorvel";
+  static char* argv[] = {arg0, nullptr};
+  QApplication application(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Quorvel"));
+  LogLine("Creating window");
+  TfrmQuorvelMain window(startup, commandLine);
+  window.show();
+  return QApplication::exec();
+}
