@@ -101,6 +101,7 @@ TfrmQuorvelMain::TfrmQuorvelMain(const TStartup& startup, const TCommandLine& co
 
 TfrmQuorvelMain::~TfrmQuorvelMain() {
   qApp->removeEventFilter(this);
+  FTreeViewport = nullptr;
   timScan.stop();
   FScan.Cancel();
   // The views and the treemap read the results: they go before the results do.
@@ -145,7 +146,7 @@ void TfrmQuorvelMain::resizeEvent(QResizeEvent* event) {
 
 bool TfrmQuorvelMain::eventFilter(QObject* watched, QEvent* event) {
   const auto type = event->type();
-  if (watched == vst->viewport() && type == QEvent::Leave) sbTreePath->clear();
+  if (watched == FTreeViewport && type == QEvent::Leave) sbTreePath->clear();
   if (type != QEvent::KeyPress && type != QEvent::Wheel) return QMainWindow::eventFilter(watched, event);
   auto* widget = qobject_cast<QWidget*>(watched);
   if (!widget || widget->window() != this) return QMainWindow::eventFilter(watched, event);

@@ -254,6 +254,7 @@ class TfrmQuorvelMain : public QMainWindow {
   QSplitter* splTreemap = nullptr;
   QSplitter* splExt = nullptr;
   QTreeView* vst = nullptr;
+  QWidget* FTreeViewport = nullptr;  // compared only: its events may come while it goes
   TResultTreeModel* FTreeModel = nullptr;
   TTreeViewDelegate* FTreeDelegate = nullptr;
   QWidget* panExt = nullptr;

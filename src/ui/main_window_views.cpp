@@ -26,7 +26,7 @@ void TfrmQuorvelMain::ConnectTreeView() {
     const TNodeId node = FTreeModel->NodeOf(index);
     sbTreePath->setText(node == kInvisibleRoot ? QString() : QStr(FResults.Tree.FullPath(node)));
   });
-  vst->viewport()->installEventFilter(this);
+  FTreeViewport = vst->viewport();
   UpdateSortIndicator();
 }
 
