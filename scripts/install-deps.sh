@@ -10,7 +10,7 @@ packages=(
   ntfs-3g sleuthkit attr
   clang libclang-rt-14-dev
   python3 gzip
-  qt6-base-dev fonts-dejavu-core fonts-noto-cjk
+  qt6-base-dev fonts-dejavu-core fonts-noto-cjk gettext
 )
 
 missing=()

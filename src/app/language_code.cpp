@@ -46,4 +46,13 @@ std::string DefaultLanguageCode(const std::string& localeFolder, std::string_vie
   return "en";
 }
 
-std::string ProgramLocaleFolder() { return ExecutableFolder() + "/locale"; }
+std::string ProgramLocaleFolder() {
+  // Beside the program (a build, a portable copy), else where an installation put them.
+  const std::string beside = ExecutableFolder() + "/locale";
+  std::error_code ec;
+  if (std::filesystem::is_directory(beside, ec)) return beside;
+#ifdef QV_INSTALLED_LOCALE
+  if (std::filesystem::is_directory(QV_INSTALLED_LOCALE, ec)) return QV_INSTALLED_LOCALE;
+#endif
+  return beside;
+}

@@ -15,5 +15,6 @@ std::string UserLocaleName();
 // regard to case. "en" when none fits or the locale is empty.
 std::string DefaultLanguageCode(const std::string& localeFolder, std::string_view localeName);
 
-// The catalogues shipped with the program: the folder "locale" beside it.
+// The catalogues shipped with the program: the folder "locale" beside it, else the
+// installed one.
 std::string ProgramLocaleFolder();

@@ -6,6 +6,7 @@
 #include "app/ini_file.h"
 #include "app/language_code.h"
 #include "app/start_time.h"
+#include "base/translate.h"
 #include "platform/program_path.h"
 #include "platform/user_account.h"
 #include "platform/user_folders.h"
@@ -61,6 +62,11 @@ TStartup PrepareStartup(const TCommandLine& cl, const TStartupEnvironment& env) 
   }
   s.LanguageCode = ini.ReadString(kMainSection, "language", "");
   if (s.LanguageCode.empty()) s.LanguageCode = s.DefaultLanguageCode;
+  s.LocaleFolder = env.LocaleFolder;
+  // Headless exports speak the same language as the window.
+  std::string catalogueError;
+  if (!LoadTranslation(env.LocaleFolder, s.LanguageCode, &catalogueError) && !catalogueError.empty())
+    LogLine("Translation: " + catalogueError);
   if (s.EndAfterSetLanguage) return s;
 
   TakeStartTime();

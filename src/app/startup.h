@@ -32,6 +32,7 @@ struct TStartup {
   bool EndAfterSetLanguage = false;  // -setlanguage CODE: the code was stored; end now
   std::string SetLanguageError;      // why the code could not be stored (then also end)
   std::string LanguageCode;          // the language to show the program in
+  std::string LocaleFolder;          // where the catalogues are
   bool Headless = false;
   // In a headless run only a dump asks for raised rights; otherwise the setting does.
   bool AlwaysRunAsAdmin = false;

@@ -26,6 +26,7 @@
 #include "base/ascii_case.h"
 #include "platform/user_account.h"
 #include "ui/app_theme.h"
+#include "ui/catalogue_translator.h"
 #include "ui/result_tree_model.h"
 #include "ui/tree_view_delegate.h"
 #include "ui/treemap_panel.h"
@@ -57,6 +58,7 @@ TfrmQuorvelMain::TfrmQuorvelMain(const TStartup& startup, const TCommandLine& co
   if (startup.Headless) FConfig->SetReadOnly(true);
   ReadOptions();
 
+  InstallCatalogueTranslator();
   CreateActions();
   BuildLayout();
   BuildMenus();
@@ -142,6 +144,25 @@ void TfrmQuorvelMain::resizeEvent(QResizeEvent* event) {
   UpdateStatusPanelWidths();
 }
 
+void TfrmQuorvelMain::changeEvent(QEvent* event) {
+  QMainWindow::changeEvent(event);
+  if (event->type() != QEvent::LanguageChange || !FSettingsRestored) return;
+  // Everything that shows a built-in text says it again in the new language.
+  ApplyTranslatedCaptions();
+  BuildSourceList();
+  FTreeModel->TextsChanged();
+  UpdateSelectionInfo();
+  RedrawTreemap();
+}
+
+void TfrmQuorvelMain::SetLanguage(const std::string& languageCode) {
+  SwitchLanguage(FStartup.LocaleFolder, languageCode);
+  FStartup.LanguageCode = languageCode;
+  if (FStartup.Headless) return;
+  FConfig->WriteString(kMainSection, "language", languageCode);
+  SaveSettingsNow();
+}
+
 // --- keys and the font size -----------------------------------------------------------------
 
 bool TfrmQuorvelMain::eventFilter(QObject* watched, QEvent* event) {
@@ -154,8 +175,11 @@ bool TfrmQuorvelMain::eventFilter(QObject* watched, QEvent* event) {
   if (type == QEvent::Wheel) {
     auto* wheel = static_cast<QWheelEvent*>(event);
     if (!(wheel->modifiers() & Qt::ControlModifier)) return false;
-    const int delta = wheel->angleDelta().y();
-    if (delta != 0) ChangeFontHeight(delta > 0 ? 1 : -1);
+    // One step per notch (120); finer wheels add up to a notch first.
+    FWheelRest += wheel->angleDelta().y();
+    const int steps = FWheelRest / 120;
+    FWheelRest -= steps * 120;
+    if (steps != 0) ChangeFontHeight(steps);
     return true;
   }
   auto* key = static_cast<QKeyEvent*>(event);
@@ -201,6 +225,8 @@ void TfrmQuorvelMain::ApplyTheme() {
   FTreeDelegate->Dark = FDark;
   FTreeDelegate->AlternateRows = FAltRowColors;
   ApplyViewSelectionColors(vst, theme);
+  // The warning's red, readable on either background.
+  lblWarning->setStyleSheet(FDark ? QStringLiteral("color: #ff7b7b;") : QStringLiteral("color: #c00000;"));
 }
 
 // --- settings ------------------------------------------------------------------------------

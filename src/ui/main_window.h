@@ -73,11 +73,15 @@ class TfrmQuorvelMain : public QMainWindow {
   void SaveSettingsNow();
   void EnableFilterControls(bool enabled, bool all);
   bool ScanInProgress() const { return FScanInProgress; }
+  // Shows the window in another language (a catalogue folder's name) from now on, and
+  // keeps the choice for the next start.
+  void SetLanguage(const std::string& languageCode);
 
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -186,6 +190,7 @@ class TfrmQuorvelMain : public QMainWindow {
   std::unique_ptr<TViewState> FRememberedView;
   TScanFilter FLastFilter;  // the filter of the scan shown
   bool FChangingSourceList = false;
+  QString FReadyText;  // the idle status text in the language shown
 
   // Progress throttling.
   int FShownPercent = -1;
@@ -195,6 +200,7 @@ class TfrmQuorvelMain : public QMainWindow {
   // Options.
   int TreeFontHeight = 12;
   int TreeRowHeight = 20;
+  int FWheelRest = 0;  // Ctrl+wheel turned short of a notch
   bool FDark = false;
   bool FFullScanNtfsIfPossible = false;
   bool FShowMaxModifiedDate = true;

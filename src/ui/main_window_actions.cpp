@@ -178,11 +178,13 @@ void TfrmQuorvelMain::ApplyTranslatedCaptions() {
     const TActionSpec* spec = SpecOf(name);
     if (spec && spec->BuiltIn) action->setText(Tr(spec->BuiltIn));
   }
-  mnuFile->setTitle(Tr(u"文件"));
+  mnuFile->setTitle(TrIn("main menu", u"文件"));
   mnuOptions->setTitle(Tr(u"选项"));
   // The language menu shows the language in use.
   Action("actLanguage")->setText(Tr(u"语言") + QStringLiteral("... (") + QString::fromStdString(FStartup.LanguageCode) +
                                  QLatin1Char(')'));
+  if (!FScanInProgress && lblStatus->text() == FReadyText) lblStatus->setText(Tr(u"就绪..."));
+  FReadyText = Tr(u"就绪...");
   btnScan->setText(Tr(u"扫描"));
   btnCancel->setText(Tr(u"取消"));
   btnRestart->setText(Tr(u"以管理员身份重新启动"));
@@ -190,8 +192,8 @@ void TfrmQuorvelMain::ApplyTranslatedCaptions() {
       Tr(u"Quorvel 需要 \"管理员\" 权限, 启用高速扫描 NTFS 硬盘和访问所有的系统文件和文件夹. 点击 \"以管理员身份重新启动\" 按钮启用管理员权限."));
   cbDontShowWarning->setText(Tr(u"不要再次显示"));
   lblSelect->setText(Tr(u"选择:"));
-  if (!FScanInProgress && lblStatus->text().isEmpty()) lblStatus->setText(Tr(u"就绪..."));
-  lblSelection->setText(Tr(u"选择:"));
+  if (lblStatus->text().isEmpty()) lblStatus->setText(Tr(u"就绪..."));
+  lblSelection->setText(TrIn("selection label", u"选择:"));
   lblTotal_Space->setText(Tr(u"        总空间:").trimmed());
   lblSpace_Used->setText(Tr(u"      已用空间:").trimmed());
   lblSpace_Free->setText(Tr(u"      可用空间:").trimmed());
@@ -212,7 +214,8 @@ void TfrmQuorvelMain::ApplyTranslatedCaptions() {
                                                              u"属性", u"文件夹", u"项目", u"分配       "};
   QStringList titles;
   for (const char16_t* c : kColumns) titles << Tr(c);
-  // Column 6 counts folders; its built-in text is the same as the name column's.
+  // The name column and the folder count share a built-in text.
+  titles[tcFolder] = TrIn("tree column 0", kColumns[tcFolder]);
   FTreeModel->SetColumnTitles(titles);
   lblExtPlaceholder->setText(Tr(u"文件类型"));
   UpdateTreeSelectionStatus();

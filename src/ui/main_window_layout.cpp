@@ -102,7 +102,6 @@ QWidget* TfrmQuorvelMain::BuildWarningBar() {
   imgWarning->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(side, side));
   lblWarning = Label(QStringLiteral("lblWarning"), panWarning);
   lblWarning->setWordWrap(true);
-  lblWarning->setStyleSheet(QStringLiteral("color: #d00000;"));
   cbDontShowWarning = new QCheckBox(panWarning);
   cbDontShowWarning->setObjectName(QStringLiteral("cbDontShowWarning"));
   row->addWidget(btnRestart);

@@ -137,7 +137,8 @@ TEST(OutputFiles, NamesLeftByAnotherUserRedirectNothing) {
     EXPECT_EQ(run.Stderr(), "");
     EXPECT_EQ(Read(tmp / "victim"), "secret");
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(tmp / ("shared/" + c.name))));
-    EXPECT_GT(fs::file_size(tmp / ("shared/" + c.name)), 100u);
+    // A whole output (the shortest, the file-types table, is a header and two rows).
+    EXPECT_GT(fs::file_size(tmp / ("shared/" + c.name)), 50u);
     EXPECT_EQ(Entries(tmp / "shared"), (std::vector<std::string>{c.name, c.name + ".part"}));
     EXPECT_EQ(OwnerOf(tmp / ("shared/" + c.name + ".part")), kNobody);
 

@@ -6,8 +6,10 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QRadioButton>
+#include <QWheelEvent>
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <set>
 
 #include "ui/tree_view_delegate.h"
@@ -284,33 +286,100 @@ TEST(WindowJourney, AFailingSourceShowsItsMessageAndTheWindowStaysUsable) {
   EXPECT_EQ(w.Find<QLabel>("lblDrive")->text(), Tr(u"<文件夹>"));
 }
 
-TEST(WindowJourney, TheWindowPaintsBarsAndTheTreemap) {
-  TSmallTree t;
-  TWindowFixture w({t.root});
-  ASSERT_TRUE(w.WaitForScan());
-  w.Window().resize(1264, 742);
-  w.Tree()->expand(w.Row({"media"}));
-  QApplication::processEvents();
-  QTest::qWait(300);  // the treemap draws again once the new size has settled
-  const QImage shot = w.Window().grab().toImage();
-  if (const char* dir = std::getenv("QV_SCREENSHOT_DIR"))
-    shot.save(QString::fromLocal8Bit(dir) + QStringLiteral("/window.png"));
+// Each language in each appearance: the captions are the catalogue's, the treemap is
+// drawn and the bars have their depth's colour. Set QV_SCREENSHOT_DIR to keep the
+// pictures for a look.
+TEST(WindowJourney, TheWindowPaintsBarsAndTheTreemapInEachLanguageAndAppearance) {
+  struct TCase {
+    const char* language;
+    int theme;  // uitheme: 1 light, 2 dark
+    const char16_t* scan;
+  } cases[] = {{"en", 1, u"Scan"}, {"en", 2, u"Scan"}, {"zh_CN", 1, u"扫描"}, {"zh_CN", 2, u"扫描"}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.language) + " " + std::to_string(c.theme));
+    TSmallTree t;
+    TTempFolder config;
+    std::ofstream(config / "Quorvel3.ini") << "[frmQuorvelMain]\nlanguage=" << c.language
+                                             << "\nuitheme=" << c.theme << "\ncbDontShowWarning_Checked=FALSE\n";
+    TWindowFixture w({t.root}, config.Path());
+    ASSERT_TRUE(w.WaitForScan());
+    EXPECT_EQ(w.Find<QPushButton>("btnScan")->text(), QStr(c.scan));
+    w.Window().resize(1264, 742);
+    w.Tree()->expand(w.Row({"media"}));
+    w.Select(w.Row({"docs"}));
+    QApplication::processEvents();
+    QTest::qWait(300);  // the treemap draws again once the new size has settled
+    const QImage shot = w.Window().grab().toImage();
+    if (const char* dir = std::getenv("QV_SCREENSHOT_DIR"))
+      shot.save(QString::fromLocal8Bit(dir) + QStringLiteral("/window-%1-%2.png").arg(c.language, c.theme == 2 ? "dark" : "light"));
+    const bool dark = c.theme == 2;
+    EXPECT_EQ(QApplication::palette().color(QPalette::Window).lightness() < 128, dark);
 
-  // The treemap: a picture of the panel's size with the pictures' shades in it.
-  auto* treemap = w.Window().findChild<QWidget*>("imgTreemap");
-  ASSERT_NE(treemap, nullptr);
-  const QImage map = treemap->grab().toImage();
-  std::set<QRgb> colours;
-  for (int y = 0; y < map.height(); y += 3)
-    for (int x = 0; x < map.width(); x += 3) colours.insert(map.pixel(x, y));
-  EXPECT_GT(colours.size(), 50u);
-  // The bar of big.iso's "% of Parent" cell is drawn in its depth's blue.
-  const QModelIndex iso = w.Row({"big.iso"});
-  const QRect cell = w.Tree()->visualRect(iso.sibling(iso.row(), tcPercentOfParent));
-  const QImage tree = w.Tree()->viewport()->grab().toImage();
-  const QColor bar = TTreeViewDelegate::BarColor(2, false);
-  int barPixels = 0;
-  for (int x = cell.left(); x <= cell.right(); ++x)
-    if (tree.pixelColor(x, cell.center().y()) == bar) ++barPixels;
-  EXPECT_GT(barPixels, cell.width() / 4);
+    // The treemap: a picture of the panel's size with the pictures' shades in it.
+    auto* treemap = w.Window().findChild<QWidget*>("imgTreemap");
+    ASSERT_NE(treemap, nullptr);
+    const QImage map = treemap->grab().toImage();
+    std::set<QRgb> colours;
+    for (int y = 0; y < map.height(); y += 3)
+      for (int x = 0; x < map.width(); x += 3) colours.insert(map.pixel(x, y));
+    EXPECT_GT(colours.size(), 50u);
+    // The bar of big.iso's "% of Parent" cell is drawn in its depth's colour.
+    const QModelIndex iso = w.Row({"big.iso"});
+    const QRect cell = w.Tree()->visualRect(iso.sibling(iso.row(), tcPercentOfParent));
+    const QImage tree = w.Tree()->viewport()->grab().toImage();
+    const QColor bar = TTreeViewDelegate::BarColor(2, dark);
+    int barPixels = 0;
+    for (int x = cell.left(); x <= cell.right(); ++x)
+      if (tree.pixelColor(x, cell.center().y()) == bar) ++barPixels;
+    EXPECT_GT(barPixels, cell.width() / 4);
+  }
+}
+
+TEST(WindowJourney, LayoutFontAndSortAreKeptForTheNextStart) {
+  TSmallTree t;
+  TTempFolder config;
+  int folderWidth = 0;
+  {
+    TWindowFixture w({t.root}, config.Path());
+    ASSERT_TRUE(w.WaitForScan());
+    w.Window().resize(1100, 700);
+    w.Tree()->header()->resizeSection(tcFolder, 321);
+    folderWidth = w.Tree()->header()->sectionSize(tcFolder);
+    ClickHeader(w, tcAllocated);
+    ClickHeader(w, tcSize);  // Size, largest first: a sort that is kept
+    // Ctrl+wheel over the tree: one step per notch, never beyond 11 and 50 pixels.
+    QWidget* viewport = w.Tree()->viewport();
+    auto wheel = [&](int notches) {
+      QWheelEvent e(QPointF(10, 10), viewport->mapToGlobal(QPointF(10, 10)), {}, {0, 120 * notches},
+                    Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
+      QApplication::sendEvent(viewport, &e);
+    };
+    const int before = w.Tree()->font().pixelSize();
+    wheel(1);
+    EXPECT_EQ(w.Tree()->font().pixelSize(), before + 1);
+    for (int i = 0; i < 60; ++i) wheel(-1);
+    EXPECT_EQ(w.Tree()->font().pixelSize(), 11);
+    for (int i = 0; i < 60; ++i) wheel(1);
+    EXPECT_EQ(w.Tree()->font().pixelSize(), 50);
+    wheel(-30);
+    w.Act("actShowFreeSpace")->trigger();
+    w.Window().close();
+  }
+  {
+    TWindowFixture w({t.root}, config.Path());
+    ASSERT_TRUE(w.WaitForScan());
+    EXPECT_EQ(w.Window().size(), QSize(1100, 700));
+    EXPECT_EQ(w.Tree()->header()->sectionSize(tcFolder), folderWidth);
+    EXPECT_EQ(w.Tree()->header()->sortIndicatorSection(), tcSize);
+    EXPECT_EQ(w.Tree()->font().pixelSize(), 20);
+    EXPECT_TRUE(w.Act("actShowFreeSpace")->isChecked());
+    // A sort by name is not kept: the next start sorts by Allocated again.
+    ClickHeader(w, tcFolder);
+    w.Window().close();
+  }
+  {
+    TWindowFixture w({t.root}, config.Path());
+    ASSERT_TRUE(w.WaitForScan());
+    EXPECT_EQ(w.Tree()->header()->sortIndicatorSection(), tcAllocated);
+  }
 }
