@@ -53,17 +53,14 @@ TEST(Catalogues, TheLocaleChoosesTheLanguageAndSwitchingChangesEveryCaption) {
   t.File("tree/a.txt", 10);
   // The locale decides while the configuration names no language.
   TTempFolder config;
-  const char* saved = std::getenv("LC_ALL");
-  setenv("LC_ALL", "zh_CN.UTF-8", 1);
   {
-    TWindowFixture w({t / "tree"}, config.Path());
+    TWindowFixture w({t / "tree"}, config.Path(), "zh_CN");
     ASSERT_TRUE(w.WaitForScan());
     EXPECT_EQ(w.Find<QPushButton>("btnScan")->text(), QStringLiteral("扫描"));
     EXPECT_EQ(w.Act("actScan")->text(), QStringLiteral("扫描"));
   }
-  setenv("LC_ALL", "en_US.UTF-8", 1);
   {
-    TWindowFixture w({t / "tree"}, config.Path());
+    TWindowFixture w({t / "tree"}, config.Path(), "en_US");
     ASSERT_TRUE(w.WaitForScan());
     EXPECT_TRUE(w.Status().startsWith(QStringLiteral("Scan complete"))) << w.Status().toStdString();
     EXPECT_EQ(w.Act("actScan")->text(), QStringLiteral("Scan"));
@@ -84,10 +81,8 @@ TEST(Catalogues, TheLocaleChoosesTheLanguageAndSwitchingChangesEveryCaption) {
   }
   // The choice is kept for the next start, whatever the locale says.
   {
-    TWindowFixture w({t / "tree"}, config.Path());
+    TWindowFixture w({t / "tree"}, config.Path(), "en_US");
     ASSERT_TRUE(w.WaitForScan());
     EXPECT_EQ(w.Act("actScan")->text(), QStringLiteral("扫描"));
   }
-  if (saved) setenv("LC_ALL", saved, 1);
-  else unsetenv("LC_ALL");
 }

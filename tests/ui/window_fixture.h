@@ -22,6 +22,7 @@
 #include "app/clparameters.h"
 #include "app/language_code.h"
 #include "app/startup.h"
+#include "base/translate.h"
 #include "support/temp_folder.h"
 #include "ui/main_window.h"
 #include "ui/qt_treemap_text.h"
@@ -31,13 +32,16 @@ class TWindowFixture {
  public:
   // `args` as on the command line, without the program; the configuration goes to a
   // folder of the test's own.
-  explicit TWindowFixture(std::vector<std::string> args, const std::string& configFolder = {}) {
+  // `localeName` stands for the user's locale ("zh_CN"); empty: the process's.
+  explicit TWindowFixture(std::vector<std::string> args, const std::string& configFolder = {},
+                          const std::string& localeName = {}) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     EnsureGuiApplication();
     args.insert(args.begin(), "--configfolder=" + (configFolder.empty() ? FConfig.Path() : configFolder));
     const TCommandLine cl(args);
     TStartupEnvironment env = TStartupEnvironment::OfProcess(cl);
     env.LocaleFolder = QV_BINARY_DIR "/src/locale";
+    if (!localeName.empty()) env.LocaleName = localeName;
     FStartup = PrepareStartup(cl, env);
     FWindow = std::make_unique<TfrmQuorvelMain>(FStartup, cl);
     FWindow->show();
@@ -46,6 +50,8 @@ class TWindowFixture {
   ~TWindowFixture() {
     CloseMessages();
     FWindow.reset();
+    // The catalogue is the process's: the next test starts from the built-in texts.
+    UnloadTranslation();
   }
 
   TfrmQuorvelMain& Window() { return *FWindow; }
