@@ -69,7 +69,7 @@ class TWindowFixture {
   // Waits for the scan that is running or about to start (the start-up routine runs a
   // moment after the window shows) to end; true when it ended in time.
   bool WaitForScan(int ms = 60000) {
-    QTest::qWaitFor([&] { return Scanning() || Finished(); }, ms);
+    if (!QTest::qWaitFor([&] { return Scanning() || Finished(); }, ms)) return false;
     return QTest::qWaitFor([&] { return !Scanning() && Finished(); }, ms);
   }
   bool Finished() {
