@@ -48,7 +48,13 @@ void TFileTypeStats::BuildFileTypeStats(const TNTFS_FILES_ARRAY& m,
     if (!store) continue;
     const char16_t delimiter = store->PathDelimiter();
     TParentPathCache cache;
-    for (const TMFT_RECORD* r : store->FFileList) {
+    const auto& list = store->FFileList;
+    for (size_t i = 0; i < list.size(); ++i) {
+      // The records and their names lie all over memory: ask for them ahead, the
+      // records further ahead than the names read from them.
+      if (i + 16 < list.size() && list[i + 16]) __builtin_prefetch(list[i + 16]);
+      if (i + 8 < list.size() && list[i + 8]) __builtin_prefetch(list[i + 8]->Filename);
+      const TMFT_RECORD* r = list[i];
       if (!r || r->Filtered || r->IsFolder()) continue;
       if (filtering) {
         // File types are matched against full paths whatever the whole-path switch says.

@@ -26,6 +26,17 @@ bool RightAligned(const QModelIndex& index) {
 
 }  // namespace
 
+const QIcon& TTreeViewDelegate::Icon(QStyle::StandardPixmap which, QStyle* style, const QWidget* widget) const {
+  // Asked for once per kind and style, not at every row painted.
+  if (style != FIconStyle) {
+    FIcons.clear();
+    FIconStyle = style;
+  }
+  auto it = FIcons.find(which);
+  if (it == FIcons.end()) it = FIcons.emplace(which, style->standardIcon(which, nullptr, widget)).first;
+  return it->second;
+}
+
 QColor TTreeViewDelegate::BarColor(int level, bool dark) {
   // One shade of blue per depth, six deep, then again.
   static const TColor kDepth[6] = {0xFFD4CD, 0xFFC9BB, 0xFFBEA9, 0xFFB497, 0xFFAA85, 0xFFA073};
@@ -45,8 +56,10 @@ QSize TTreeViewDelegate::sizeHint(const QStyleOptionViewItem& option, const QMod
 
 void TTreeViewDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                               const QModelIndex& index) const {
+  // The view's option already holds the state, the row's place and the palette; the
+  // item's own texts are drawn below, so they are not fetched for the option.
   QStyleOptionViewItem opt = option;
-  initStyleOption(&opt, index);
+  opt.index = index;
   const QWidget* widget = option.widget;
   QStyle* style = widget ? widget->style() : QApplication::style();
   const TreeNodeData* d = NodeData(index);
@@ -59,8 +72,6 @@ void TTreeViewDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     painter->fillRect(opt.rect, FromBgr(tinted));
   }
   // The selection and focus background only; the content is ours.
-  opt.text.clear();
-  opt.icon = QIcon();
   style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, painter, widget);
   if (!d || !d->Record) return;
 
@@ -104,10 +115,8 @@ void TTreeViewDelegate::PaintName(QPainter* painter, const QStyleOptionViewItem&
   if (!d->IsFileNode) {
     const bool root = !d->ParentRecord;
     const bool hidden = r.DOSAttrib & 0x2;
-    QIcon icon = style->standardIcon(root ? QStyle::SP_DriveHDIcon
-                                          : r.IsFolder() ? QStyle::SP_DirIcon
-                                                         : QStyle::SP_FileIcon,
-                                     nullptr, widget);
+    const QIcon& icon = Icon(root ? QStyle::SP_DriveHDIcon : r.IsFolder() ? QStyle::SP_DirIcon : QStyle::SP_FileIcon,
+                             style, widget);
     const QRect iconRect(rect.left() + 1, rect.top() + (rect.height() - iconSide) / 2, iconSide, iconSide);
     icon.paint(painter, iconRect, Qt::AlignCenter, hidden ? QIcon::Disabled : QIcon::Normal);
     // Compressed entries in the highlight colour, hidden ones greyed (hidden wins).

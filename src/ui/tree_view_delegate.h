@@ -4,7 +4,10 @@
 // name. The texts come from the model (export/tree_row_text.h); only drawing is here.
 #pragma once
 
+#include <QIcon>
+#include <QStyle>
 #include <QStyledItemDelegate>
+#include <map>
 
 class TTreeViewDelegate : public QStyledItemDelegate {
  public:
@@ -26,6 +29,10 @@ class TTreeViewDelegate : public QStyledItemDelegate {
   static QColor BarColor(int level, bool dark);
 
  private:
+  const QIcon& Icon(QStyle::StandardPixmap which, QStyle* style, const QWidget* widget) const;
   void PaintName(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
   void PaintPercent(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
+
+  mutable std::map<QStyle::StandardPixmap, QIcon> FIcons;
+  mutable QStyle* FIconStyle = nullptr;
 };
