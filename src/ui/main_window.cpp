@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QSocketNotifier>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTreeView>
@@ -98,6 +99,14 @@ TfrmQuorvelMain::TfrmQuorvelMain(const TStartup& startup, const TCommandLine& co
     activateWindow();
     ProcessCommandLine();
   });
+  // Drives that come and go: the mount table says so, the list follows two seconds later.
+  timNewDrive.setSingleShot(true);
+  timNewDrive.setInterval(2000);
+  connect(&timNewDrive, &QTimer::timeout, this, [this] { timNewDriveTimer(); });
+  if (FMountWatch.Fd() >= 0) {
+    auto* notifier = new QSocketNotifier(FMountWatch.Fd(), QSocketNotifier::Exception, this);
+    connect(notifier, &QSocketNotifier::activated, this, [this] { timNewDrive.start(); });
+  }
   qApp->installEventFilter(this);
 }
 
@@ -149,7 +158,7 @@ void TfrmQuorvelMain::changeEvent(QEvent* event) {
   if (event->type() != QEvent::LanguageChange || !FSettingsRestored) return;
   // Everything that shows a built-in text says it again in the new language.
   ApplyTranslatedCaptions();
-  BuildSourceList();
+  RefreshDrives();
   FTreeModel->TextsChanged();
   UpdateSelectionInfo();
   RedrawTreemap();

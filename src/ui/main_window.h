@@ -33,6 +33,7 @@
 #include "app/source_list.h"
 #include "app/startup.h"
 #include "export/value_format.h"
+#include "platform/mount_watch.h"
 #include "treemap/treemap_colors.h"
 
 class QAction;
@@ -114,6 +115,8 @@ class TfrmQuorvelMain : public QMainWindow {
 
   // --- scan (main_window_scan.cpp) -------------------------------------------------
   void BuildSourceList();
+  void RefreshDrives();
+  void timNewDriveTimer();
   void cbDriveSelect(int index);
   void SelectSourceQuietly(int index);
   void actScanExecute(TScanSender sender);
@@ -184,6 +187,8 @@ class TfrmQuorvelMain : public QMainWindow {
   bool FClosing = false;
   QTimer timScan;
   QTimer timStartActivate;
+  QTimer timNewDrive;  // a drive came or went: the list is built again a moment later
+  TMountTableWatch FMountWatch;
   std::u16string CurrentDrive;
   std::u16string FCommandTarget;        // the first plain argument, resolved
   std::vector<TScanSource> FCommandSources;  // several targets on the command line

@@ -9,6 +9,7 @@
 // meanwhile is ignored, and closing the window cancels and waits.
 #include <QAction>
 #include <QApplication>
+#include <algorithm>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -43,14 +44,50 @@ QString Count(uint64_t n) { return QStr(FormatCount(n)); }
 
 void TfrmQuorvelMain::BuildSourceList() {
   LogLine("Get Drives");
-  const QString selected = cbDrive->currentIndex() >= 0 ? cbDrive->currentText() : QString();
   FSources = GetDrives(FConfig.get(), [this](uint64_t bytes) { return FFormat.FormatSize(bytes); });
   FChangingSourceList = true;
   cbDrive->clear();
   for (const TSourceItem& item : FSources.Items) cbDrive->addItem(QStr(item.Text), static_cast<int>(item.Kind));
-  const int keep = selected.isEmpty() ? -1 : cbDrive->findText(selected);
-  cbDrive->setCurrentIndex(keep >= 0 ? keep : FSources.DefaultIndex);
+  cbDrive->setCurrentIndex(FSources.DefaultIndex);
   FChangingSourceList = false;
+}
+
+void TfrmQuorvelMain::RefreshDrives() {
+  const TSourceItem* selected = SelectedSource();
+  if (!selected) {
+    BuildSourceList();
+    return;
+  }
+  // The same entry again, found by what it stands for (its text changes with the
+  // language, a drive's also with its label); none when it is gone.
+  const TSourceKind kind = selected->Kind;
+  const std::u16string path = selected->Path;
+  BuildSourceList();
+  int keep = -1;
+  for (size_t i = 0; i < FSources.Items.size() && keep < 0; ++i)
+    if (FSources.Items[i].Kind == kind && FSources.Items[i].Path == path) keep = static_cast<int>(i);
+  SelectSourceQuietly(keep);
+}
+
+void TfrmQuorvelMain::timNewDriveTimer() {
+  // The drives that were there, to tell the new one.
+  std::vector<std::u16string> known;
+  for (const TSourceItem& item : FSources.Items)
+    if (IsDriveKind(item.Kind)) known.push_back(item.Path);
+  const bool hadSelection = SelectedSource() != nullptr;
+  RefreshDrives();
+  if (!hadSelection) {
+    for (size_t i = 0; i < FSources.Items.size(); ++i) {
+      const TSourceItem& item = FSources.Items[i];
+      if (IsDriveKind(item.Kind) && std::find(known.begin(), known.end(), item.Path) == known.end()) {
+        SelectSourceQuietly(static_cast<int>(i));
+        break;
+      }
+    }
+  }
+  // The shown source went away with its drive: nothing is shown any more.
+  if (!SelectedSource() && !FScanInProgress && !FResults.Empty()) ClearResults();
+  UpdateSelectionInfo();
 }
 
 const TSourceItem* TfrmQuorvelMain::SelectedSource() const {
@@ -358,6 +395,11 @@ void TfrmQuorvelMain::UpdateSelectionInfo() {
   auto na = [](QLabel* l) { l->setText(QStringLiteral("n/a")); };
   if (!item) {
     panTreemap->Clear();
+    lblDrive->setText(QStringLiteral("n/a"));
+    lblDriveSerial->clear();
+    for (QLabel* l : {lblTotalSpace, lblSpaceUsed, lblSpaceFree, lblReservedSpace}) na(l);
+    lblSpaceUsedPerc->clear();
+    lblSpaceFreePerc->clear();
     setWindowTitle(QStringLiteral("Quorvel"));
     return;
   }

@@ -7,11 +7,17 @@
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QWheelEvent>
+#include <sys/mount.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <set>
 
+#include "support/root_only.h"
 #include "ui/tree_view_delegate.h"
 
 #include "window_fixture.h"
@@ -382,4 +388,49 @@ TEST(WindowJourney, LayoutFontAndSortAreKeptForTheNextStart) {
     ASSERT_TRUE(w.WaitForScan());
     EXPECT_EQ(w.Tree()->header()->sortIndicatorSection(), tcAllocated);
   }
+}
+
+// A drive that goes away takes its entry and what was shown of it along; one that comes
+// while nothing is chosen becomes the choice, without a scan. Drives are mount points:
+// a bind mount of a folder stands in for a plugged-in stick.
+TEST(WindowJourney, DrivesThatComeAndGoFollowTheMountTable) {
+  QV_REQUIRE_ROOT("mounting a file system");
+  // On a disk, not in memory: file systems held in memory are no drives.
+  const std::string base = QV_BINARY_DIR "/window-drives";
+  TTempFolder::Run({"rm", "-rf", base});
+  std::filesystem::create_directories(base + "/data/sub");
+  std::filesystem::create_directories(base + "/stick");
+  std::filesystem::create_directories(base + "/stick2");
+  std::ofstream(base + "/data/sub/f.bin") << std::string(5000, 'x');
+  struct TMounts {
+    std::vector<std::string> points;
+    ~TMounts() {
+      for (const std::string& p : points) ::umount2(p.c_str(), MNT_DETACH);
+    }
+  } mounts;
+  auto bind = [&](const std::string& point) {
+    ASSERT_EQ(::mount((base + "/data").c_str(), point.c_str(), nullptr, MS_BIND, nullptr), 0) << std::strerror(errno);
+    mounts.points.push_back(point);
+  };
+  bind(base + "/stick");
+
+  TWindowFixture w({base + "/stick"});
+  ASSERT_TRUE(w.WaitForScan());
+  auto* drive = w.Find<QComboBox>("cbDrive");
+  EXPECT_TRUE(drive->currentText().startsWith(QStringLiteral("[") + QString::fromStdString(base) + "/stick]"))
+      << drive->currentText().toStdString();
+  EXPECT_EQ(w.Tree()->model()->rowCount(), 1);
+
+  ASSERT_EQ(::umount2((base + "/stick").c_str(), MNT_DETACH), 0);
+  mounts.points.clear();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return drive->currentIndex() < 0; }, 5000));
+  EXPECT_EQ(w.Tree()->model()->rowCount(), 0);
+  EXPECT_EQ(w.Window().windowTitle(), QStringLiteral("Quorvel"));
+
+  bind(base + "/stick2");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return drive->currentIndex() >= 0; }, 5000));
+  EXPECT_TRUE(drive->currentText().startsWith(QStringLiteral("[") + QString::fromStdString(base) + "/stick2]"))
+      << drive->currentText().toStdString();
+  EXPECT_FALSE(w.Scanning());
+  EXPECT_EQ(w.Tree()->model()->rowCount(), 0);
 }
