@@ -19,6 +19,7 @@
 #include <QTabWidget>
 #include <QTreeView>
 #include <QWheelEvent>
+#include <QWindow>
 
 #include "app/config_keys.h"
 #include "app/config_text.h"
@@ -28,6 +29,7 @@
 #include "platform/user_account.h"
 #include "ui/app_theme.h"
 #include "ui/catalogue_translator.h"
+#include "ui/filter_edit.h"
 #include "ui/result_tree_model.h"
 #include "ui/tree_view_delegate.h"
 #include "ui/treemap_panel.h"
@@ -125,6 +127,18 @@ TfrmQuorvelMain::~TfrmQuorvelMain() {
 
 void TfrmQuorvelMain::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
+  // Another screen, or another density on this one: fonts, rows and the treemap follow.
+  if (QWindow* handle = windowHandle(); handle && !FScreenWatched) {
+    FScreenWatched = true;
+    auto watch = [this](QScreen* screen) {
+      if (screen) connect(screen, &QScreen::logicalDotsPerInchChanged, this, [this] { DpiChanged(); });
+    };
+    watch(handle->screen());
+    connect(handle, &QWindow::screenChanged, this, [this, watch](QScreen* screen) {
+      watch(screen);
+      DpiChanged();
+    });
+  }
   if (FStartRoutineRun || timStartActivate.isActive()) return;
   UpdateSelectionInfo();
   UpdateWarningPanel();
@@ -151,6 +165,12 @@ void TfrmQuorvelMain::closeEvent(QCloseEvent* event) {
 void TfrmQuorvelMain::resizeEvent(QResizeEvent* event) {
   QMainWindow::resizeEvent(event);
   UpdateStatusPanelWidths();
+}
+
+void TfrmQuorvelMain::DpiChanged() {
+  ApplyViewFont();
+  UpdateStatusPanelWidths();
+  RedrawTreemap();
 }
 
 void TfrmQuorvelMain::changeEvent(QEvent* event) {
@@ -234,6 +254,8 @@ void TfrmQuorvelMain::ApplyTheme() {
   FTreeDelegate->Dark = FDark;
   FTreeDelegate->AlternateRows = FAltRowColors;
   ApplyViewSelectionColors(vst, theme);
+  edFilterInclude->SetDark(FDark);
+  edFilterExclude->SetDark(FDark);
   // The warning's red, readable on either background.
   lblWarning->setStyleSheet(FDark ? QStringLiteral("color: #ff7b7b;") : QStringLiteral("color: #c00000;"));
 }
@@ -274,6 +296,8 @@ void TfrmQuorvelMain::RestoreSettings() {
   // also shows the bar.
   const TStartupSettings& cl = FStartup.Settings;
   bool filterBar = flag("filterscanresults");
+  edFilterInclude->SetHistory(ReadFilterHistory(ini, "FI"));
+  edFilterExclude->SetHistory(ReadFilterHistory(ini, "FE"));
   edFilterInclude->setCurrentText(QStr(ConfigText(ini, FConfigContext, kMainSection, "edFilterInclude_Text")));
   edFilterExclude->setCurrentText(QStr(ConfigText(ini, FConfigContext, kMainSection, "edFilterExclude_Text")));
   bool wholePath = flag("rbMatchPathFilter_Checked");
@@ -372,6 +396,8 @@ void TfrmQuorvelMain::SaveSettingsNow() {
     ini.WriteBool(kMainSection, "rbMatchPathFilter_Checked", rbMatchPathFilter->isChecked());
     ini.WriteString(kMainSection, "edFilterInclude_Text", EncodeConfigText(U16(edFilterInclude->currentText())));
     ini.WriteString(kMainSection, "edFilterExclude_Text", EncodeConfigText(U16(edFilterExclude->currentText())));
+    WriteFilterHistory(ini, "FI", edFilterInclude->History());
+    WriteFilterHistory(ini, "FE", edFilterExclude->History());
     // Only the two size orders are remembered; the others start from Allocated again.
     const int sortColumn = FResults.Tree.Sort().Column;
     if (sortColumn == tcSize || sortColumn == tcAllocated)

@@ -51,6 +51,7 @@ class QTabWidget;
 class QToolButton;
 class QTreeView;
 class QWidget;
+class TFilterEdit;
 class TResultTreeModel;
 class TTreeViewDelegate;
 class TTreemapPanel;
@@ -167,6 +168,7 @@ class TfrmQuorvelMain : public QMainWindow {
   void SaveLayoutSettings();
   void ReadOptions();
   void ChangeFontHeight(int delta);
+  void DpiChanged();
   void ApplyTheme();
 
   // Start-up.
@@ -176,6 +178,7 @@ class TfrmQuorvelMain : public QMainWindow {
   std::unique_ptr<TIniFile> FConfig;
   bool FSettingsRestored = false;
   bool FStartRoutineRun = false;
+  bool FScreenWatched = false;
 
   // Results and the scan.
   TScanResults FResults;
@@ -252,8 +255,8 @@ class TfrmQuorvelMain : public QMainWindow {
   QFrame* panFilter = nullptr;
   QLabel* lblFilterInclude = nullptr;
   QLabel* lblFilterExclude = nullptr;
-  QComboBox* edFilterInclude = nullptr;
-  QComboBox* edFilterExclude = nullptr;
+  TFilterEdit* edFilterInclude = nullptr;
+  TFilterEdit* edFilterExclude = nullptr;
   QPushButton* btnClear = nullptr;
   QPushButton* btnApply = nullptr;
   QRadioButton* rbMatchFilenameFilter = nullptr;

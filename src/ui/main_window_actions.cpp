@@ -19,6 +19,7 @@
 #include "app/debugutils.h"
 #include "platform/process_start.h"
 #include "platform/program_path.h"
+#include "ui/filter_edit.h"
 #include "ui/main_window.h"
 #include "ui/result_tree_model.h"
 #include "ui/treemap_panel.h"
@@ -207,6 +208,8 @@ void TfrmQuorvelMain::ApplyTranslatedCaptions() {
   rbMatchFilenameFilter->setToolTip(Tr(u"(快速)"));
   rbMatchPathFilter->setText(Tr(u"匹配整个路径"));
   rbMatchPathFilter->setToolTip(Tr(u"(警告: 可能很慢!)"));
+  edFilterInclude->RetranslateClearEntry();
+  edFilterExclude->RetranslateClearEntry();
   lblFilterInclude->setText(Tr(u"包括过滤器:"));
   lblFilterExclude->setText(Tr(u"排除过滤器:"));
   sbFilter->setToolTip(Action("actFilterScanResults")->text());

@@ -22,6 +22,7 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include "ui/filter_edit.h"
 #include "ui/main_window.h"
 #include "ui/result_tree_model.h"
 #include "ui/tree_view_delegate.h"
@@ -217,11 +218,10 @@ QWidget* TfrmQuorvelMain::BuildFilterBar() {
   grid->setHorizontalSpacing(8);
   grid->setVerticalSpacing(4);
   auto box = [&](const QString& name) {
-    auto* b = new QComboBox(panFilter);
+    auto* b = new TFilterEdit(panFilter);
     b->setObjectName(name);
-    b->setEditable(true);
-    b->setInsertPolicy(QComboBox::NoInsert);
     b->lineEdit()->setObjectName(name + QStringLiteral("Edit"));
+    b->OnHistoryChanged = [this] { SaveSettingsNow(); };
     return b;
   };
   lblFilterInclude = Label(QStringLiteral("lblFilterInclude"), panFilter);

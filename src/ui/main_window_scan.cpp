@@ -25,6 +25,7 @@
 #include "app/drive_utils.h"
 #include "base/name_codec.h"
 #include "query/filter_results.h"
+#include "ui/filter_edit.h"
 #include "ui/main_window.h"
 #include "ui/result_tree_model.h"
 #include "ui/treemap_panel.h"
@@ -373,14 +374,13 @@ void TfrmQuorvelMain::ProcessCommandLine() {
     targets.push_back(t);
   }
   if (targets.empty()) return;
+  // The entry the target stands for; several targets are several sources.
   const TCommandTarget& first = targets.front();
-  int item = first.SourceIndex;
-  if (item < 0) {
-    const TSourceKind entry = first.Kind == TTargetKind::MftFile   ? DT_MFTFILE
-                              : first.Kind == TTargetKind::CsvFile ? DT_CSVFILE
-                                                                   : DT_FOLDER;
-    item = FSources.IndexOfKind(targets.size() > 1 ? DT_MULTIPLE : entry);
-  }
+  int item = targets.size() > 1 ? FSources.IndexOfKind(DT_MULTIPLE) : first.SourceIndex;
+  if (item < 0 && targets.size() == 1)
+    item = FSources.IndexOfKind(first.Kind == TTargetKind::MftFile   ? DT_MFTFILE
+                                : first.Kind == TTargetKind::CsvFile ? DT_CSVFILE
+                                                                     : DT_FOLDER);
   if (item >= 0) SelectSourceQuietly(item);
   TScanRequest request;
   for (const TCommandTarget& t : targets) request.Sources.push_back({t.ScanKind, NameFromBytes(t.Path)});

@@ -434,3 +434,91 @@ TEST(WindowJourney, DrivesThatComeAndGoFollowTheMountTable) {
   EXPECT_FALSE(w.Scanning());
   EXPECT_EQ(w.Tree()->model()->rowCount(), 0);
 }
+
+TEST(WindowJourney, FilterBoxesKeepAHistoryAndColourTheOperators) {
+  TSmallTree t;
+  TTempFolder config;
+  auto type = [](QComboBox* box, const QString& text) {
+    box->setFocus();
+    box->lineEdit()->selectAll();
+    QTest::keyClicks(box->lineEdit(), text);
+  };
+  auto tealPixels = [](QWidget* w) {
+    const QImage image = w->grab().toImage();
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) {
+        const QColor c = image.pixelColor(x, y);
+        n += c.green() > c.red() + 40 && c.blue() > c.red() + 40;
+      }
+    return n;
+  };
+  {
+    TWindowFixture w({t.root}, config.Path());
+    ASSERT_TRUE(w.WaitForScan());
+    w.Act("actFilterScanResults")->trigger();
+    auto* include = w.Find<QComboBox>("edFilterInclude");
+    type(include, QStringLiteral("plain words"));
+    EXPECT_EQ(tealPixels(include->lineEdit()), 0);
+    type(include, QStringLiteral("*.txt | *.pdf >10K"));
+    EXPECT_GT(tealPixels(include->lineEdit()), 5);
+    w.Tree()->setFocus();  // leaving the box keeps the text, without blanks around "|"
+    type(include, QStringLiteral("docs"));
+    w.Tree()->setFocus();
+    type(include, QStringLiteral("*.txt|*.pdf >10K"));
+    w.Tree()->setFocus();
+    ASSERT_EQ(include->count(), 3);
+    EXPECT_EQ(include->itemText(0), QStringLiteral("*.txt|*.pdf >10K"));
+    EXPECT_EQ(include->itemText(1), QStringLiteral("docs"));
+    EXPECT_EQ(include->itemText(2), QLatin1Char('<') + Tr(u"清除") + QLatin1Char('>'));
+    w.Window().close();
+  }
+  {
+    TWindowFixture w({t.root}, config.Path());
+    ASSERT_TRUE(w.WaitForScan());
+    auto* include = w.Find<QComboBox>("edFilterInclude");
+    ASSERT_TRUE(include->isVisible());  // the bar was left open
+    ASSERT_EQ(include->count(), 3);
+    EXPECT_EQ(include->itemText(0), QStringLiteral("*.txt|*.pdf >10K"));
+    // Picking the clear entry empties the history, for the next start too.
+    include->showPopup();
+    QAbstractItemView* list = include->view();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(2, 0)).center());
+    EXPECT_EQ(include->count(), 1);
+    w.Window().close();
+  }
+  {
+    TWindowFixture w({t.root}, config.Path());
+    ASSERT_TRUE(w.WaitForScan());
+    EXPECT_EQ(w.Find<QComboBox>("edFilterInclude")->count(), 1);
+  }
+}
+
+// Several targets are several sources side by side. A CSV listing knows no capacity, so
+// the sum of the space is unknown: total and free say "n/a", used is what was found.
+TEST(WindowJourney, SeveralSourcesSideBySideWithAndWithoutCapacity) {
+  TSmallTree t;
+  {
+    std::ofstream csv(t.tmp / "listing.csv", std::ios::binary);
+    csv << "Name,Size,Allocated,Modified,Attributes,Files,Folders\r\n"
+        << "\"/other/\",0,0,2024/03/05 14:07:09,16,0,0\r\n"
+        << "\"/other/a.bin\",3000,4096,2024/03/04 09:59:58,32,0,0\r\n"
+        << "\"/other/b.bin\",5000,8192,2024/03/04 09:59:58,32,0,0\r\n";
+  }
+  TWindowFixture w({t.root, t.tmp / "listing.csv"});
+  ASSERT_TRUE(w.WaitForScan());
+  w.Act("actDisplayBytes")->trigger();
+  QAbstractItemModel* model = w.Tree()->model();
+  ASSERT_EQ(model->rowCount(), 2);
+  const QModelIndex folder = model->index(0, 0), listing = model->index(1, 0);
+  EXPECT_FALSE(w.Tree()->isExpanded(folder));
+  EXPECT_FALSE(w.Tree()->isExpanded(listing));
+  EXPECT_EQ(w.Cell(listing, tcFolder), QStringLiteral("/other"));
+  EXPECT_EQ(Number(w.Cell(listing, tcAllocated)), 12288u);
+  EXPECT_EQ(w.Find<QLabel>("lblDrive")->text(), QLatin1Char('<') + Tr(u"多个") + QLatin1Char('>')) << w.Find<QComboBox>("cbDrive")->currentText().toStdString();
+  EXPECT_EQ(w.Find<QLabel>("lblTotalSpace")->text(), QStringLiteral("n/a"));
+  EXPECT_EQ(w.Find<QLabel>("lblSpaceFree")->text(), QStringLiteral("n/a"));
+  EXPECT_EQ(Number(w.Find<QLabel>("lblSpaceUsed")->text()),
+            Number(w.Cell(folder, tcAllocated)) + Number(w.Cell(listing, tcAllocated)));
+  EXPECT_EQ(w.Find<QLabel>("lblSpaceUsedPerc")->text(), QString());
+}
