@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "app/debugutils.h"
+#include "platform/instance_lock.h"
 #include "ui/main_window.h"
 
 namespace {
@@ -34,6 +35,9 @@ int RunWindow(const TStartup& startup, const TCommandLine& commandLine) {
   static char* argv[] = {arg0, nullptr};
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Quorvel"));
+  // Other programs can tell that a window runs while this one is open.
+  LogLine("Creating Mutex");
+  const TInstanceLock running;
   LogLine("Creating window");
   TfrmQuorvelMain window(startup, commandLine);
   window.show();
