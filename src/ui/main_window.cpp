@@ -24,7 +24,6 @@
 #include "app/config_keys.h"
 #include "app/config_text.h"
 #include "app/debugutils.h"
-#include "app/elevation.h"
 #include "base/ascii_case.h"
 #include "platform/user_account.h"
 #include "ui/app_theme.h"
@@ -88,7 +87,7 @@ TfrmQuorvelMain::TfrmQuorvelMain(const TStartup& startup, const TCommandLine& co
   RestoreSettings();
   ApplyViewFont();
   UpdateStatusPanelWidths();
-  panWarning->setVisible(!IsElevated(true));
+  UpdateWarningPanel();
 
   timScan.setObjectName(QStringLiteral("timScan"));
   connect(&timScan, &QTimer::timeout, this, [this] { timScanTimer(); });

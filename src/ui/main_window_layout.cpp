@@ -22,6 +22,8 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include "app/elevation.h"
+#include "platform/mount_table.h"
 #include "ui/filter_edit.h"
 #include "ui/main_window.h"
 #include "ui/result_tree_model.h"
@@ -378,6 +380,13 @@ void TfrmQuorvelMain::UpdateStatusPanelWidths() {
 }
 
 void TfrmQuorvelMain::UpdateWarningPanel() {
+  // Raised rights are what reading an NTFS drive's table directly takes: the bar shows
+  // while a mounted NTFS drive cannot be read that way, and never on a machine without
+  // one, where there is nothing they would change.
+  bool unreadableNtfs = false;
+  for (const TSourceItem& item : FSources.Items)
+    unreadableNtfs |= IsNtfsMountType(item.FsType) && item.Kind != DT_NTFSDRIVE;
+  panWarning->setVisible(unreadableNtfs && !IsElevated(true));
   const bool hideText = cbDontShowWarning->isChecked();
   lblWarning->setVisible(!hideText);
   imgWarning->setVisible(!hideText);

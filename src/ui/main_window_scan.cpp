@@ -86,6 +86,7 @@ void TfrmQuorvelMain::timNewDriveTimer() {
       }
     }
   }
+  UpdateWarningPanel();
   // The shown source went away with its drive: nothing is shown any more.
   if (!SelectedSource() && !FScanInProgress && !FResults.Empty()) ClearResults();
   UpdateSelectionInfo();
