@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Quorvel and runs every test: once in a normal build
-# and once under AddressSanitizer + UndefinedBehaviorSanitizer.
+# Installs what is missing, checks the layers, builds Quorvel and runs every test: once
+# in a normal build, once under AddressSanitizer + UndefinedBehaviorSanitizer, and the
+# suites whose code runs threads once more under ThreadSanitizer; then a short fuzz run.
+# With CI=true a test that would skip for want of root, FUSE, a loop device or a tool
+# fails instead (tests/support/test_requirements.h).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
+python3 scripts/check-layers.py
 jobs=$(nproc)
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
@@ -14,6 +18,15 @@ cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Sanitize >/dev/null
 cmake --build build-sanitize -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
+
+# ThreadSanitizer over the suites whose code runs threads: the parallel walk, the MFT
+# read and its hand-over between threads, the scan orchestrator, the passes split over
+# processors, and filters matched from several walk workers at once. A race fails its test.
+tsan_suites=(engine_tests app_tests query_tests)
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Tsan >/dev/null
+cmake --build build-tsan -j "$jobs" --target "${tsan_suites[@]}"
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+  ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L "^($(IFS='|'; echo "${tsan_suites[*]}"))\$"
 
 # Every fuzz target for a few seconds from its seeds (clang builds them; new inputs go to
 # a scratch folder, not into the repository's corpus).
