@@ -349,7 +349,7 @@ TEST(MftRead, OpeningErrorsNameTheVolumeAndTheReason) {
   std::ofstream(notNtfs) << std::string(1 << 16, '\0');
   // The first 64 KiB of a real image: the boot sector claims more than the file holds.
   const std::string cut = dir + "/cut.img";
-  std::filesystem::copy_file(Fixture("ntfs", "big-clusters.img"), cut);
+  std::filesystem::copy_file(Fixture("ntfs", "big-clusters.img"), cut, std::filesystem::copy_options::overwrite_existing);
   std::filesystem::resize_file(cut, 1 << 16);
   struct Case {
     std::string source, message;
