@@ -5,18 +5,6 @@
 
 namespace ntfs {
 
-uint32_t Get32(const uint8_t* p) {
-  uint32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
-
-uint64_t Get64(const uint8_t* p) {
-  uint64_t v;
-  std::memcpy(&v, p, 8);
-  return v;
-}
-
 bool ApplyFixups(uint8_t* record, size_t size) {
   if (size < 48) return false;
   const size_t usaOffset = Get16(record + 4), usaCount = Get16(record + 6);

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -23,8 +24,16 @@ constexpr size_t kFixupStride = 512;
 constexpr uint64_t kRecNoMask = 0x0000FFFFFFFFFFFFull;
 
 inline uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t Get32(const uint8_t* p);
-uint64_t Get64(const uint8_t* p);
+inline uint32_t Get32(const uint8_t* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+inline uint64_t Get64(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
 
 // Restores the bytes the update sequence array stands in for. False when the array
 // does not fit the record or a stride does not end in the sequence number (a torn

@@ -9,8 +9,10 @@
 #include <stdexcept>
 
 #include "base/fold_table.h"
-#include "engine/store/ntfs_files.h"
+#include "base/saturating.h"
 #include "engine/mft/record_fixups.h"
+#include "engine/store/ntfs_files.h"
+#include "platform/ntfs_layout.h"
 
 namespace {
 
@@ -23,24 +25,8 @@ constexpr uint8_t NAMESPACE_DOS = 2;
 // Days from 1601-01-01 (FILETIME epoch) to 1899-12-30 (TDateTime epoch).
 constexpr double kFileTimeEpochDays = 109205.0;
 
-uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t U32(const uint8_t* p) {
-  uint32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
-uint64_t U64(const uint8_t* p) {
-  uint64_t v;
-  std::memcpy(&v, p, 8);
-  return v;
-}
-
 // Cluster counts and sizes come from the volume: a lying run list must not wrap them
-// round to something small.
-uint64_t AddSaturated(uint64_t a, uint64_t b) {
-  uint64_t sum;
-  return __builtin_add_overflow(a, b, &sum) ? UINT64_MAX : sum;
-}
+// round to something small (SaturatingAdd).
 uint64_t BytesOfClusters(uint64_t clusters, uint32_t clusterSize) {
   uint64_t bytes;
   return __builtin_mul_overflow(clusters, uint64_t{clusterSize}, &bytes) ? UINT64_MAX : bytes;
@@ -48,7 +34,7 @@ uint64_t BytesOfClusters(uint64_t clusters, uint32_t clusterSize) {
 // TotDataRunClusters keeps its 32 bits; a count beyond them stays at the largest value.
 // Sizes never come from it but from the 64-bit counts.
 void AddClusters(uint32_t& field, uint64_t clusters) {
-  field = static_cast<uint32_t>(std::min<uint64_t>(AddSaturated(field, clusters), UINT32_MAX));
+  field = static_cast<uint32_t>(std::min<uint64_t>(SaturatingAdd(field, clusters), UINT32_MAX));
 }
 
 TDateTime FileTimeToDateTime(uint64_t ft) {
@@ -96,7 +82,7 @@ uint64_t TNTFS_FILES::DecodeDataRuns(TMftEntry& rec, const uint8_t* record, size
     ++rec.NumDataRuns;
     // Sparse runs (no offset) occupy nothing; neither does a first run that points
     // before the volume start.
-    if (offBytes != 0 && !(first && signedOffset < 0)) clusters = AddSaturated(clusters, length);
+    if (offBytes != 0 && !(first && signedOffset < 0)) clusters = SaturatingAdd(clusters, length);
     if (keepRuns) runs.push_back(TDATA_RUN{length, signedOffset, !first});
     pos += 1 + lenBytes + offBytes;
   }
@@ -113,10 +99,10 @@ void TNTFS_FILES::ParseAttributeList(TMftEntry& rec, const uint8_t* record, size
   const size_t end = pos + len;
   std::vector<TATTRIB_RECORD> entries;
   while (pos + 24 <= end) {
-    const uint32_t type = U32(record + pos);
-    const uint16_t entryLen = U16(record + pos + 4);
+    const uint32_t type = ntfs::Get32(record + pos);
+    const uint16_t entryLen = ntfs::Get16(record + pos + 4);
     if (type == ATTR_END || entryLen == 0) break;
-    entries.push_back(TATTRIB_RECORD{type, U64(record + pos + 16)});
+    entries.push_back(TATTRIB_RECORD{type, ntfs::Get64(record + pos + 16)});
     pos += entryLen;
   }
   if (!rec.Arrays) rec.Arrays = new TRecordArrays;
@@ -137,7 +123,7 @@ bool TNTFS_FILES::DecodeFileRecord(uint8_t* buffer, TMftEntry& rec, uint64_t rec
   if (!oos && !ApplyRecordFixups(buffer, recSize)) return false;
 
   rec.RecNo = recno;
-  rec.BaseFileRec = U64(buffer + 32);
+  rec.BaseFileRec = ntfs::Get64(buffer + 32);
   const uint64_t baseNo = rec.BaseFileRec & RECNO_MASK;
   if (rec.BaseFileRec != 0 && baseNo >= FRecordLimit) return false;  // base beyond the table
 
@@ -150,23 +136,23 @@ bool TNTFS_FILES::DecodeFileRecord(uint8_t* buffer, TMftEntry& rec, uint64_t rec
     return false;
   }
 
-  rec.FileRecFlags = U16(buffer + 22);
+  rec.FileRecFlags = ntfs::Get16(buffer + 22);
   if (!(rec.FileRecFlags & FRF_IN_USE)) return false;
 
   const uint32_t bytesPerCluster = FVolData.BytesPerCluster;
-  size_t pos = U16(buffer + 20);
+  size_t pos = ntfs::Get16(buffer + 20);
   while (pos + 8 <= recSize) {
     const uint8_t* a = buffer + pos;
-    const uint32_t type = U32(a);
-    const uint32_t len = U32(a + 4);
+    const uint32_t type = ntfs::Get32(a);
+    const uint32_t len = ntfs::Get32(a + 4);
     if (type == ATTR_END || len == 0 || pos + len >= recSize) break;
     if (len < 24) break;  // shorter than any attribute header: the record lies
     const size_t attrEnd = pos + len;
     const bool nonResident = a[8] != 0;
     const bool named = a[9] != 0;
     // Resident value bounds, checked once for the cases that read a value.
-    const uint32_t valueLen = U32(a + 16);
-    const size_t valueOfs = U16(a + 20);
+    const uint32_t valueLen = ntfs::Get32(a + 16);
+    const size_t valueOfs = ntfs::Get16(a + 20);
     const bool valueFits = !nonResident && valueOfs <= len && valueLen <= len - valueOfs;
     const uint8_t* v = a + valueOfs;
 
@@ -176,15 +162,15 @@ bool TNTFS_FILES::DecodeFileRecord(uint8_t* buffer, TMftEntry& rec, uint64_t rec
       if (nonResident) {
         if (len < 64) break;
         if (!named) {
-          rec.FileSize = U64(a + 48) & RECNO_MASK;
+          rec.FileSize = ntfs::Get64(a + 48) & RECNO_MASK;
           rec.HasFileSizeFlags |= HFS_SIZE_FROM_DATA;
           sizeSeen = true;
         }
-        const size_t runsAt = pos + U16(a + 32);
+        const size_t runsAt = pos + ntfs::Get16(a + 32);
         uint64_t clusters = 0;
         if (runsAt < attrEnd) clusters = DecodeDataRuns(rec, buffer, runsAt, attrEnd, keepRuns);
         else rec.TotDataRunClusters = 0, rec.NumDataRuns = 0;
-        rec.AllocSize = AddSaturated(rec.AllocSize, BytesOfClusters(clusters, bytesPerCluster));
+        rec.AllocSize = SaturatingAdd(rec.AllocSize, BytesOfClusters(clusters, bytesPerCluster));
         if (clusters > 0) {
           sizeSeen = true;
           rec.HasFileSizeFlags |= HFS_ALLOC_FROM_RUNS;
@@ -204,10 +190,10 @@ bool TNTFS_FILES::DecodeFileRecord(uint8_t* buffer, TMftEntry& rec, uint64_t rec
         if (rec.LastAccessDate > 0) l.Rec->LastAccessDate = rec.LastAccessDate;
       }
     } else if (type == ATTR_STANDARD_INFORMATION && valueFits && valueLen >= 36) {
-      rec.CreatedDate = FileTimeToDateTime(U64(v));
-      rec.ModifiedDate = FileTimeToDateTime(U64(v + 8));
-      rec.LastAccessDate = FileTimeToDateTime(U64(v + 24));
-      rec.DOSAttrib = U32(v + 32);
+      rec.CreatedDate = FileTimeToDateTime(ntfs::Get64(v));
+      rec.ModifiedDate = FileTimeToDateTime(ntfs::Get64(v + 8));
+      rec.LastAccessDate = FileTimeToDateTime(ntfs::Get64(v + 24));
+      rec.DOSAttrib = ntfs::Get32(v + 32);
     } else if (type == ATTR_FILE_NAME && valueFits && valueLen >= 66) {
       const uint8_t nameLen = v[64], nameSpace = v[65];
       if (nameSpace != NAMESPACE_DOS && nameLen != 0 && 66u + 2u * nameLen <= valueLen) {
@@ -216,7 +202,7 @@ bool TNTFS_FILES::DecodeFileRecord(uint8_t* buffer, TMftEntry& rec, uint64_t rec
         thread_local std::u16string name;
         name.resize(nameLen);
         std::memcpy(name.data(), v + 66, 2u * nameLen);
-        const uint64_t p = TrustedRecNo(U64(v));
+        const uint64_t p = TrustedRecNo(ntfs::Get64(v));
         const uint64_t recParent = rec.ParentRec & RECNO_MASK;
         const bool differs = rec.Filename == nullptr || FFold->CompareNames(name.c_str(), rec.Filename) != 0;
         const bool furtherName = (p != recParent && p != 0 && recParent != 0) ||
@@ -272,7 +258,7 @@ bool TNTFS_FILES::DecodeFileRecord(uint8_t* buffer, TMftEntry& rec, uint64_t rec
     rec.IndexMe = true;
     if (TMftEntry* base = BaseEntry(baseNo)) {
       AddClusters(base->TotDataRunClusters, rec.TotDataRunClusters);
-      base->AllocSize = AddSaturated(base->AllocSize, rec.AllocSize);
+      base->AllocSize = SaturatingAdd(base->AllocSize, rec.AllocSize);
     }
   } else if (rec.Arrays && !rec.Arrays->AttribList.empty()) {
     for (const TATTRIB_RECORD& e : rec.Arrays->AttribList) {
@@ -282,7 +268,7 @@ bool TNTFS_FILES::DecodeFileRecord(uint8_t* buffer, TMftEntry& rec, uint64_t rec
       if (holder < rec.RecNo || oos) {
         if (auto it = FIndexFileList.find(holder); it != FIndexFileList.end()) {
           AddClusters(rec.TotDataRunClusters, it->second->TotDataRunClusters);
-          rec.AllocSize = AddSaturated(rec.AllocSize, it->second->AllocSize);
+          rec.AllocSize = SaturatingAdd(rec.AllocSize, it->second->AllocSize);
         }
       }
     }
