@@ -148,7 +148,8 @@ void TNTFS_FILES::CalculateDirSizes(bool reset, bool wascsvfile, bool CSVHasFile
     PMFT_RECORD r = dirs[order[c]];
     PMFT_RECORD p = r->ParentMFTRec;
     size_t pp;
-    if (!positionOf(p, pp)) continue;
+    // A removed folder takes what is below it along, also files no view marked.
+    if (r->Deleted || !positionOf(p, pp)) continue;
     // What lies below r, without r's own sizes where its sums started from them.
     const uint64_t below = SaturatedLess(r->SubFoldersTotSize, ownSizes ? r->FileSize : 0);
     const uint64_t belowAlloc = SaturatedLess(r->SubFoldersTotSizeAlloc, ownSizes ? r->AllocSize : 0);
