@@ -91,6 +91,9 @@ TfrmQuorvelMain::TfrmQuorvelMain(const TStartup& startup, const TCommandLine& co
 
   timScan.setObjectName(QStringLiteral("timScan"));
   connect(&timScan, &QTimer::timeout, this, [this] { timScanTimer(); });
+  timRefreshTree.setSingleShot(true);
+  timRefreshTree.setInterval(250);
+  connect(&timRefreshTree, &QTimer::timeout, this, [this] { timRefreshTreeTimer(); });
   timStartActivate.setSingleShot(true);
   timStartActivate.setInterval(50);
   connect(&timStartActivate, &QTimer::timeout, this, [this] {
@@ -115,6 +118,7 @@ TfrmQuorvelMain::~TfrmQuorvelMain() {
   qApp->removeEventFilter(this);
   FTreeViewport = nullptr;
   timScan.stop();
+  StopMonitors();
   FScan.Cancel();
   // The views and the treemap read the results: they go before the results do.
   delete centralWidget();
@@ -269,6 +273,7 @@ void TfrmQuorvelMain::ReadOptions() {
   FFileNodeMinGroupSize = static_cast<int>(std::max<int64_t>(integer("FileNodeMinGroupSize"), 0));
   FShowMaxModifiedDate = integer("ShowMaxModifiedDate") != 0;
   FAltRowColors = integer("altrowcolors") > 0;
+  MonitorFileSystemForChanges = integer("MonitorFileSystemForChanges") != 0;
   FFormat.TreeDecimals = DecimalPlacesSetting(ini);
   FResults.Tree.FileNodeMinGroupSize = FFileNodeMinGroupSize;
   FColors.LoadTreemapColors([&](std::string_view key) -> std::optional<std::u16string> {

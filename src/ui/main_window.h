@@ -10,6 +10,7 @@
 //   main_window_actions.cpp the actions table, the menus and the option toggles
 //   main_window_scan.cpp    choosing a source, scanning, progress, the space labels
 //   main_window_views.cpp   the tree view's commands, selection summary, the treemap
+//   main_window_monitor.cpp live changes: folder monitors, removals, the refresh
 //
 // Main thread only. The stores a scan fills belong to the orchestrator until the scan
 // has finished, and only then replace the shown ones, with the views reset around it.
@@ -33,6 +34,7 @@
 #include "app/source_list.h"
 #include "app/startup.h"
 #include "export/value_format.h"
+#include "monitor/folder_mon.h"
 #include "platform/mount_watch.h"
 #include "treemap/treemap_colors.h"
 
@@ -78,6 +80,14 @@ class TfrmQuorvelMain : public QMainWindow {
   // Shows the window in another language (a catalogue folder's name) from now on, and
   // keeps the choice for the next start.
   void SetLanguage(const std::string& languageCode);
+  // Live changes on or off (the Tweaks option); kept for the next start, and the
+  // monitors follow at once.
+  void SetMonitorFileSystemForChanges(bool on);
+  bool MonitorFileSystemForChanges = true;
+
+ signals:
+  // After live changes were applied: totals recomputed, views repainted.
+  void LiveChangesApplied();
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -163,6 +173,14 @@ class TfrmQuorvelMain : public QMainWindow {
   void RestoreViewState(const TViewState& state);
   std::optional<std::u16string> RootCaption(const TNTFS_FILES* store) const;
 
+  // --- live changes (main_window_monitor.cpp) ---------------------------------------
+  void StartMonitors();
+  void StopMonitors();
+  void DeliverMonitorChanges(uint64_t generation);
+  void MonitorChange(size_t slot, const TFolderItemInfo& item);
+  void MonitorTrouble(const TMonitorNotice& notice);
+  void timRefreshTreeTimer();
+
   // --- settings (main_window.cpp) --------------------------------------------------
   void RestoreSettings();
   void SaveLayoutSettings();
@@ -199,6 +217,15 @@ class TfrmQuorvelMain : public QMainWindow {
   TScanFilter FLastFilter;  // the filter of the scan shown
   bool FChangingSourceList = false;
   QString FReadyText;  // the idle status text in the language shown
+
+  // Live changes: one slot per source (empty where it is not watched), the entries
+  // marked since the last refresh, and the refresh a moment after the last change.
+  std::vector<std::unique_ptr<TFolderMon>> Monitors;
+  std::vector<TNodeId> DeletedNodesList;
+  QTimer timRefreshTree;
+  int FRefreshTag = 0;
+  uint64_t FMonitorGeneration = 0;  // calls posted by monitors stopped since are dropped
+  TScanFilter FShownFilter;  // the filter the shown totals were made with
 
   // Progress throttling.
   int FShownPercent = -1;

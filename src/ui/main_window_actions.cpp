@@ -329,13 +329,16 @@ void TfrmQuorvelMain::actApplyFilterExecute() {
   QApplication::setOverrideCursor(Qt::WaitCursor);
   const TScanFilter filter = FilterBarChecked() ? CurrentFilter() : TScanFilter{u"", u"", rbMatchPathFilter->isChecked()};
   const TViewState state = SaveViewState();
+  StopMonitors();
   FTreeModel->BeginReload();
   FResults.ApplyFilter(filter);
+  FShownFilter = filter;
   FTreeModel->EndReload();
   ResultsReloaded();
   RestoreViewState(state);
   RedrawTreemap();
   UpdateTreeSelectionStatus();
+  if (!FStartup.Headless) StartMonitors();
   QApplication::restoreOverrideCursor();
   btnApply->setEnabled(true);
 }

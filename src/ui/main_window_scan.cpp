@@ -215,6 +215,7 @@ void TfrmQuorvelMain::StartScan(TScanRequest request) {
   btnCancel->setEnabled(false);
   btnRestart->setEnabled(false);
   QApplication::setOverrideCursor(Qt::BusyCursor);
+  // The new scan is under way: only now do the shown results stop following the disk.
   ClearResults();
   QApplication::restoreOverrideCursor();
   LogLine(std::string("ShowMaxModifiedDate=") + (FShowMaxModifiedDate ? "1" : "0"));
@@ -326,9 +327,12 @@ void TfrmQuorvelMain::EndScan() {
   FRememberedView.reset();
   if (shown) RedrawTreemap();
   UpdateTreeSelectionStatus();
+  FShownFilter = FLastFilter;
+  if (shown && !FStartup.Headless) StartMonitors();
 }
 
 void TfrmQuorvelMain::ClearResults() {
+  StopMonitors();
   panTreemap->Clear();
   LastChildNode = kNoNode;
   Action("actReselectChild")->setEnabled(false);

@@ -95,6 +95,36 @@ void TTreemapPanel::Redraw() {
   FCanvas->update();
 }
 
+bool TTreemapPanel::OutlineDeleted(const std::vector<TNodeId>& nodes) {
+  try {
+    if (FImage.isNull() || nodes.empty()) return true;
+    QPainter p(&FImage);
+    const int dpi = logicalDpiX() > 0 ? logicalDpiX() : 96;
+    const int scaledPen = std::max(1, 2 * dpi / 96);
+    for (TNodeId n : nodes) {
+      TreeNodeData& d = FResults.Tree.Data(n);
+      if (!d.HasTreemapCache) continue;
+      const auto [x, y, w, h] = d.TreemapCache;
+      const int width = static_cast<int>(w);
+      if (width > 1) {
+        const int pen = scaledPen >= width / 2 ? 1 : scaledPen;
+        const int g = pen / 2;
+        const int left = static_cast<int>(x) + g, top = static_cast<int>(y) + g;
+        const int right = static_cast<int>(x + w) - g, bottom = static_cast<int>(y + h) - g;
+        p.setPen(QPen(QColor(255, 0, 0), pen, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+        const QPoint corners[4] = {{left, top}, {right, top}, {right, bottom}, {left, bottom}};
+        p.drawPolygon(corners, 4);
+      }
+      d.HasTreemapCache = false;
+    }
+  } catch (const std::exception& e) {
+    LogLine(std::string("Treemap outline: ") + e.what());
+    return false;
+  }
+  FCanvas->update();
+  return true;
+}
+
 void TTreemapPanel::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   if (FWanted) FResizeTimer.start();

@@ -32,6 +32,10 @@ class TTreemapPanel : public QWidget {
 
   // Draws the treemap at the canvas's size now (nothing when there are no results).
   void Redraw();
+  // Outlines the nodes' rectangles in red on the picture shown, until the next drawing,
+  // and forgets their rectangles; rectangles 1 pixel wide or less get none. False when
+  // the outlining failed part way (the nodes should be kept for another try).
+  bool OutlineDeleted(const std::vector<TNodeId>& nodes);
   // Forgets the picture (before the results it shows go away).
   void Clear();
   bool HasPicture() const { return FBitmap != nullptr; }

@@ -1,0 +1,111 @@
+// Live changes: one folder monitor per watchable source while results are shown. A
+// removal marks its entry and everything below it; a quarter of a second after the last
+// change the totals are computed again, the views repainted and the removed entries
+// outlined on the treemap. Monitors run only between scans and filter runs: they stop
+// once a new scan has really started, and around a filter.
+//
+// The monitors' workers never touch the window: each says "changes waiting" by posting
+// a call to the window's thread, which then takes them from every monitor in order.
+#include <QMetaObject>
+
+#include "app/debugutils.h"
+#include "monitor/live_changes.h"
+#include "ui/main_window.h"
+#include "ui/result_tree_model.h"
+#include "ui/treemap_panel.h"
+#include "ui/ui_text.h"
+
+#include <QLabel>
+#include <QTreeView>
+
+void TfrmQuorvelMain::StartMonitors() {
+  StopMonitors();
+  if (!MonitorFileSystemForChanges || FResults.Tree.TopLevelCount() == 0) return;
+  const uint64_t generation = FMonitorGeneration;
+  Monitors.resize(FResults.m.size());
+  for (size_t i = 0; i < FResults.m.size(); ++i) {
+    const std::string folder = WatchedFolderOf(FResults, i);
+    if (folder.empty()) continue;
+    auto mon = std::make_unique<TFolderMon>();
+    mon->OnFolderChange = [this, i](TFolderMon&, const TFolderItemInfo& item) { MonitorChange(i, item); };
+    mon->OnTrouble = [this](TFolderMon&, const TMonitorNotice& notice) { MonitorTrouble(notice); };
+    mon->OnPending = [this, generation] {
+      QMetaObject::invokeMethod(this, [this, generation] { DeliverMonitorChanges(generation); }, Qt::QueuedConnection);
+    };
+    try {
+      mon->SetFolder(folder);
+      mon->SetMonitoredChanges(kResultChangeTypes);
+      mon->SetMonitorSubFolders(true);
+      mon->Activate();
+    } catch (const std::exception& e) {
+      // A source that cannot be watched simply is not.
+      LogLine(std::string("Monitor: ") + e.what());
+      continue;
+    }
+    Monitors[i] = std::move(mon);
+  }
+}
+
+void TfrmQuorvelMain::StopMonitors() {
+  ++FMonitorGeneration;  // calls already posted find nothing to deliver
+  for (auto& mon : Monitors) {
+    try {
+      if (mon) mon->Deactivate();
+    } catch (...) {
+    }
+  }
+  Monitors.clear();
+  DeletedNodesList.clear();
+  timRefreshTree.stop();
+}
+
+void TfrmQuorvelMain::DeliverMonitorChanges(uint64_t generation) {
+  // A handler may not stop the monitors (none does), but a stop between the post and
+  // this call leaves nothing to deliver.
+  for (size_t i = 0; i < Monitors.size() && generation == FMonitorGeneration; ++i)
+    if (Monitors[i]) Monitors[i]->DeliverPending();
+}
+
+void TfrmQuorvelMain::MonitorChange(size_t slot, const TFolderItemInfo& item) {
+  if (CurrentDrive.empty() || FScanInProgress) return;
+  if (ApplyFolderChange(FResults, slot, item, DeletedNodesList)) {
+    // Fires a quarter of a second after the latest change.
+    timRefreshTree.start();
+  }
+}
+
+void TfrmQuorvelMain::MonitorTrouble(const TMonitorNotice& notice) {
+  QString text = notice.Trouble == TMonitorTrouble::WatchLimit ? Tr(u"已达到系统的文件夹监视上限, 部分更改将不会显示")
+                                                               : Tr(u"同时发生的更改过多, 部分更改未能显示");
+  text += QStringLiteral(" (") + Tr(u"已监视的文件夹") + QStringLiteral(": ") + QStr(FormatCount(notice.Watched));
+  if (notice.Trouble == TMonitorTrouble::WatchLimit)
+    text += QStringLiteral(", ") + Tr(u"未监视的文件夹") + QStringLiteral(": ") + QStr(FormatCount(notice.NotWatched));
+  text += QLatin1Char(')');
+  lblStatus->setText(text);
+  LogLine(text.toStdString());
+}
+
+void TfrmQuorvelMain::timRefreshTreeTimer() {
+  if (FRefreshTag) return;
+  FRefreshTag = 1;
+  timRefreshTree.stop();
+  if (!FResults.Empty()) {
+    RefreshTotals(FResults, FShownFilter);
+    UpdateSelectionInfo();
+    // The rows read their figures when painted: a repaint shows the new totals.
+    vst->viewport()->update();
+    if (panTreemap->OutlineDeleted(DeletedNodesList)) DeletedNodesList.clear();
+    UpdateTreeSelectionStatus();
+  }
+  FRefreshTag = 0;
+  emit LiveChangesApplied();
+}
+
+void TfrmQuorvelMain::SetMonitorFileSystemForChanges(bool on) {
+  MonitorFileSystemForChanges = on;
+  if (!FStartup.Headless) {
+    FConfig->WriteInteger(kMainSection, "MonitorFileSystemForChanges", on ? 1 : 0);
+    SaveSettingsNow();
+  }
+  if (!FScanInProgress && !FStartup.Headless) StartMonitors();
+}
