@@ -36,6 +36,9 @@ void TfrmQuorvelMain::StartMonitors() {
       mon->SetFolder(folder);
       mon->SetMonitoredChanges(kResultChangeTypes);
       mon->SetMonitorSubFolders(true);
+      // One delivery handles at most this many changes, so a burst is applied in slices
+      // with the window painting in between; the rest waits in the kernel's queue.
+      mon->SetQueueLimit(4096);
       mon->Activate();
     } catch (const std::exception& e) {
       // A source that cannot be watched simply is not.
