@@ -11,6 +11,7 @@ packages=(
   clang libclang-rt-14-dev
   python3 gzip
   qt6-base-dev fonts-dejavu-core fonts-noto-cjk gettext
+  dbus-daemon shared-mime-info
 )
 
 missing=()

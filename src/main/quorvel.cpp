@@ -24,6 +24,7 @@
 #include "app/startup.h"
 #include "app/startup_settings.h"
 #include "platform/terminal.h"
+#include "shell/desktop_integration.h"
 #include "ui/headless_treemap.h"
 #include "ui/qt_message_log.h"
 #include "ui/window_run.h"
@@ -62,7 +63,11 @@ int main(int argc, char** argv) {
     const TStartup startup = PrepareStartup(cl, TStartupEnvironment::OfProcess(cl));
     SetStartupSettings(startup.Settings);
 
-    if (startup.Uninstall) return Fail("-uninstall: the file-manager integration is not part of this build");
+    if (startup.Uninstall) {
+      std::string error;
+      if (!RemoveDesktopIntegration(TIntegrationPlaces::OfProcess(), error)) return Fail("-uninstall: " + error);
+      return 0;
+    }
     if (startup.EndAfterSetLanguage) {
       if (!startup.SetLanguageError.empty()) return Fail("-setlanguage: " + startup.SetLanguageError);
       return 0;

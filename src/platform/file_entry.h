@@ -24,3 +24,14 @@ bool IsExecutableFile(const std::string& path);
 // Removes the file (never a folder, not even an empty one). Empty when it is gone, also
 // when it was not there; otherwise the system's reason.
 std::string RemoveFile(const std::string& path);
+
+// Owner, group and permissions of the entry itself (a link is described, not followed).
+struct TEntryOwnership {
+  bool Found = false;
+  std::string Owner;  // the user's name, or the number when it has none
+  std::string Group;
+  std::string Permissions;  // "drwxr-xr-x"
+  bool Link = false;
+  std::string LinkTarget;
+};
+TEntryOwnership OwnershipOf(const std::string& path);

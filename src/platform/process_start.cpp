@@ -6,8 +6,11 @@
 
 #include <cerrno>
 
-bool StartDetachedProcess(const std::vector<std::string>& argv) {
+bool StartDetachedProcess(const std::vector<std::string>& argv) { return StartDetachedProcessIn(argv, {}); }
+
+bool StartDetachedProcessIn(const std::vector<std::string>& argv, const std::string& workingFolder) {
   if (argv.empty()) return false;
+  const char* folder = workingFolder.empty() ? nullptr : workingFolder.c_str();
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
@@ -26,6 +29,11 @@ bool StartDetachedProcess(const std::vector<std::string>& argv) {
     ::setsid();
     const pid_t grandchild = ::fork();
     if (grandchild == 0) {
+      if (folder && ::chdir(folder) != 0) {
+        const char failed = 1;
+        (void)!::write(pipefd[1], &failed, 1);
+        ::_exit(127);
+      }
       ::execvp(args[0], args.data());
       const char failed = 1;  // exec failed: tell the parent through the pipe
       (void)!::write(pipefd[1], &failed, 1);

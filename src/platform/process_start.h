@@ -9,3 +9,5 @@
 // session of its own so that it outlives this process; it is never waited for. False
 // when it could not be started.
 bool StartDetachedProcess(const std::vector<std::string>& argv);
+// The same, started in `workingFolder` (bytes; empty: this process's own).
+bool StartDetachedProcessIn(const std::vector<std::string>& argv, const std::string& workingFolder);

@@ -10,6 +10,8 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QAbstractButton>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -45,6 +47,7 @@ constexpr int kDesignHeight = 742;
 const char* const kCheckedActions[] = {
     "actDisplayBytes", "actDisplayDynamic", "actDisplayGB",          "actDisplayKB",     "actDisplayMB",
     "actDisplayTB",    "actShowAllocatedSize", "actAutoScan",         "actShowFreeSpace", "actShowTreemapFilenames",
+    "actWindowsContextMenu",
 };
 
 }  // namespace
@@ -66,6 +69,8 @@ TfrmQuorvelMain::TfrmQuorvelMain(const TStartup& startup, const TCommandLine& co
   BuildMenus();
   ConnectActions();
   ConnectTreeView();
+  ConnectFileActions();
+  ConnectMenuAndDragDrop();
   panTreemap->RootCaption = [this](const TNTFS_FILES* store) { return RootCaption(store); };
   EnableFilterControls(false, false);
   ApplyTheme();
@@ -146,6 +151,8 @@ void TfrmQuorvelMain::showEvent(QShowEvent* event) {
   UpdateSelectionInfo();
   UpdateWarningPanel();
   UpdateFilterButton();
+  // The desktop's entries always name the program that runs now.
+  UpdateDesktopIntegration(false);
   // The start-up target is scanned once the window is up.
   timStartActivate.start();
 }
@@ -200,6 +207,17 @@ void TfrmQuorvelMain::SetLanguage(const std::string& languageCode) {
 bool TfrmQuorvelMain::eventFilter(QObject* watched, QEvent* event) {
   const auto type = event->type();
   if (watched == FTreeViewport && type == QEvent::Leave) sbTreePath->clear();
+  if (type == QEvent::ShortcutOverride) {
+    // A text box keeps Delete and Enter (deleting text never deletes files), and a
+    // button keeps Enter.
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+    if ((qobject_cast<QLineEdit*>(watched) && (enter || key == Qt::Key_Delete)) ||
+        (qobject_cast<QAbstractButton*>(watched) && enter)) {
+      event->accept();
+      return true;
+    }
+  }
   if (type != QEvent::KeyPress && type != QEvent::Wheel) return QMainWindow::eventFilter(watched, event);
   auto* widget = qobject_cast<QWidget*>(watched);
   if (!widget || widget->window() != this) return QMainWindow::eventFilter(watched, event);
@@ -215,6 +233,9 @@ bool TfrmQuorvelMain::eventFilter(QObject* watched, QEvent* event) {
     return true;
   }
   auto* key = static_cast<QKeyEvent*>(event);
+  // Space previews the selected entry and still reaches the view.
+  if (watched == vst && key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier && !key->isAutoRepeat())
+    QuickPreviewSelected();
   // The numeric pad's / * + - reach the tree commands from any control, also a text box.
   if (key->modifiers() & Qt::KeypadModifier) {
     const char* name = nullptr;

@@ -11,12 +11,14 @@
 //   main_window_scan.cpp    choosing a source, scanning, progress, the space labels
 //   main_window_views.cpp   the tree view's commands, selection summary, the treemap
 //   main_window_monitor.cpp live changes: folder monitors, removals, the refresh
+//   main_window_files.cpp   acting on the selected entries: open, show, copy, delete
 //
 // Main thread only. The stores a scan fills belong to the orchestrator until the scan
 // has finished, and only then replace the shown ones, with the views reset around it.
 #pragma once
 
 #include <QElapsedTimer>
+#include <functional>
 #include <QMainWindow>
 #include <QPointer>
 #include <QTimer>
@@ -36,6 +38,7 @@
 #include "export/value_format.h"
 #include "monitor/folder_mon.h"
 #include "platform/mount_watch.h"
+#include "tree/selected_paths.h"
 #include "treemap/treemap_colors.h"
 
 class QAction;
@@ -44,6 +47,7 @@ class QCheckBox;
 class QComboBox;
 class QFrame;
 class QLabel;
+class QMimeData;
 class QMenu;
 class QProgressBar;
 class QPushButton;
@@ -94,6 +98,9 @@ class TfrmQuorvelMain : public QMainWindow {
   void closeEvent(QCloseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void changeEvent(QEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -180,6 +187,47 @@ class TfrmQuorvelMain : public QMainWindow {
   void MonitorChange(size_t slot, const TFolderItemInfo& item);
   void MonitorTrouble(const TMonitorNotice& notice);
   void timRefreshTreeTimer();
+
+  // --- acting on files (main_window_files.cpp) -------------------------------------
+ public:
+  // The selection of the active view (the tree view on its page, the file view
+  // otherwise) as file actions see it.
+  std::unique_ptr<TSelectionSource> ActiveSelection();
+  // Deletes the selection of the active view: to the trash, or for good.
+  void DeleteSelected(bool toTrash);
+
+ private:
+  void ConnectFileActions();
+  void UpdateFileActions();
+  std::vector<TNodeId> SelectedTreeNodes() const;
+  std::vector<TSelectedPath> SelectedPaths(TSelectedPathsOptions options);
+  // Asks a Yes/No question beside the window and runs `onYes` when Yes is pressed.
+  void Ask(const QString& text, std::function<void()> onYes);
+  void actOpenExecute();
+  void actExplorerHereExecute();
+  void actCommandPromptHereExecute();
+  void actCopyPathExecute();
+  void actCopyExecute(bool cut);
+  void actPropertiesExecute();
+  // The scanned folder of the store an entry belongs to, as bytes; empty when the
+  // store is a listing (CSV, dump, device) whose paths are not files of this machine.
+  std::string DeletableRoot(const TNTFS_FILES* store) const;
+  void TrashPaths(std::vector<std::pair<std::string, std::string>> items);
+  void RemovePathsForGood(std::vector<std::pair<std::string, std::string>> items);
+
+  // --- context menu, drag and drop, preview, desktop (main_window_menu.cpp) --------
+  void ConnectMenuAndDragDrop();
+  void vstContextMenu(const QPoint& pos);
+  void ShowContextMenu(const QPoint& globalPos);
+  void OpenInNewInstance();
+  void QuickPreviewSelected();
+  QMimeData* vstDragData();
+  void DoDragDropFilename(const QString& file);
+  void timDoDragDropTimer();
+  void UpdateDesktopIntegration(bool report);
+  QTimer timDoDragDrop;
+  TSourceKind FDropKind = DT_FOLDER;
+  QString DragDropFilename;
 
   // --- settings (main_window.cpp) --------------------------------------------------
   void RestoreSettings();

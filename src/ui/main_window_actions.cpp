@@ -59,15 +59,15 @@ const TActionSpec kActions[] = {
     {"actZoom", "Zoom Treemap", u"放大树图", "F10", TStart::Later},
     {"actUnzoom", "Unzoom Treemap", u"缩小树图", "F11", TStart::Later},
     {"actExportTreemap", "Save Treemap Image as .png file", u"将树图图像另存为 .png 文件", "Ctrl+S", TStart::Later},
-    {"actExplorerHere", "Explore Folder", u"浏览文件夹", "Ctrl+E", TStart::Later},
-    {"actCommandPromptHere", "Command Prompt Here", u"命令提示符", "Ctrl+P", TStart::Later},
-    {"actCopyPath", "Copy Path", u"复制路径", "Ctrl+Alt+C", TStart::Later},
-    {"actCopy", "Copy", u"复制", "Ctrl+C", TStart::Later},
-    {"actCut", "Cut", u"剪切", "Ctrl+X", TStart::Later},
-    {"actDeleteRecycle", "Delete (to Recycle Bin)", u"删除 (到回收站)", "Del", TStart::Later},
-    {"actDeleteNoRecycle", "Delete (No undelete possible)", u"删除 (无法撤消删除)", "Shift+Del", TStart::Later},
-    {"actOpen", "Open file or folder", nullptr, "Return", TStart::Later},
-    {"actProperties", "Properties", nullptr, "", TStart::Later},
+    {"actExplorerHere", "Explore Folder", u"浏览文件夹", "Ctrl+E", TStart::Off},
+    {"actCommandPromptHere", "Command Prompt Here", u"命令提示符", "Ctrl+P", TStart::Off},
+    {"actCopyPath", "Copy Path", u"复制路径", "Ctrl+Alt+C", TStart::Off},
+    {"actCopy", "Copy", u"复制", "Ctrl+C", TStart::Off},
+    {"actCut", "Cut", u"剪切", "Ctrl+X", TStart::Off},
+    {"actDeleteRecycle", "Delete (to Recycle Bin)", u"删除 (到回收站)", "Del", TStart::Off},
+    {"actDeleteNoRecycle", "Delete (No undelete possible)", u"删除 (无法撤消删除)", "Shift+Del", TStart::Off},
+    {"actOpen", "Open file or folder", u"打开文件或文件夹", "Return;Enter", TStart::On},
+    {"actProperties", "Properties", nullptr, "Alt+Return", TStart::On},
     {"actExport", "Export to CSV file...", u"导出到 .CSV 文件", "Ctrl+Alt+E", TStart::Later},
     {"actExportVisible", "Copy file and size info to clipboard", u"将文件和大小信息复制到剪贴板", "Ctrl+Shift+C",
      TStart::Later},
@@ -85,8 +85,7 @@ const TActionSpec kActions[] = {
     {"actDisplayTB", "Display TB values", u"显示 TB 值", "", TStart::On, true},
     {"actFilterScanResults", "Filter Scan Results", u"过滤扫描结果", "Ctrl+Shift+F", TStart::On, true},
     {"actApplyFilter", "Apply Filter", u"应用过滤器", "Shift+F5", TStart::On},
-    {"actWindowsContextMenu", "Windows Explorer context menu", u"Windows 资源管理器上下文菜单", "", TStart::Later,
-     true},
+    {"actWindowsContextMenu", "Windows Explorer context menu", u"Windows 资源管理器上下文菜单", "", TStart::On, true},
     {"actRunAsAdmin", "Always Run as Administrator", u"总是以管理员身份运行", "", TStart::Later, true},
     {"actRestartAsAdmin", "Restart as Administrator", u"以管理员身份重新启动", "", TStart::Later},
     {"actCheckForUpdates", "Check for updates", u"检查更新", "", TStart::Later, true},
@@ -180,6 +179,8 @@ void TfrmQuorvelMain::ApplyTranslatedCaptions() {
     if (spec && spec->BuiltIn) action->setText(Tr(spec->BuiltIn));
   }
   mnuFile->setTitle(TrIn("main menu", u"文件"));
+  // "属性" is also the Attributes column.
+  Action("actProperties")->setText(TrIn("properties", u"属性"));
   mnuOptions->setTitle(Tr(u"选项"));
   // The language menu shows the language in use.
   Action("actLanguage")->setText(Tr(u"语言") + QStringLiteral("... (") + QString::fromStdString(FStartup.LanguageCode) +
@@ -246,6 +247,10 @@ void TfrmQuorvelMain::ConnectActions() {
       RedrawTreemap();
     });
   connect(Action("actAutoScan"), &QAction::triggered, this, [this] { SaveSettingsNow(); });
+  connect(Action("actWindowsContextMenu"), &QAction::triggered, this, [this] {
+    UpdateDesktopIntegration(true);
+    SaveSettingsNow();
+  });
   connect(btnScan, &QPushButton::clicked, this, [this] { actScanExecute(TScanSender::ScanButton); });
   connect(btnCancel, &QPushButton::clicked, this, [this] { FScan.Cancel(); });
   connect(sbFilter, &QToolButton::clicked, this, [this](bool down) {

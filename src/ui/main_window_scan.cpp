@@ -322,6 +322,7 @@ void TfrmQuorvelMain::EndScan() {
   const bool shown = FResults.Tree.TopLevelCount() > 0;
   for (const char* name : {"actSelectParent", "actResetTreeExpansion", "actExpandAll"}) Action(name)->setEnabled(true);
   UpdateTreemapActions();
+  UpdateFileActions();
   LogLine(u"扫描完成");
   if (shown && FRememberedView) RestoreViewState(*FRememberedView);
   FRememberedView.reset();
@@ -339,6 +340,7 @@ void TfrmQuorvelMain::ClearResults() {
   FTreeModel->BeginReload();
   FResults.Clear();
   FTreeModel->EndReload();
+  UpdateFileActions();
   UpdateSelectionInfo();
   UpdateTreeSelectionStatus();
 }

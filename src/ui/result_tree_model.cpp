@@ -1,5 +1,7 @@
 #include "ui/result_tree_model.h"
 
+#include <QMimeData>
+
 #include "ui/ui_text.h"
 
 namespace {
@@ -119,4 +121,11 @@ QVariant TResultTreeModel::headerData(int section, Qt::Orientation orientation, 
 Qt::ItemFlags TResultTreeModel::flags(const QModelIndex& index) const {
   if (!index.isValid()) return Qt::NoItemFlags;
   return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled;
+}
+
+QStringList TResultTreeModel::mimeTypes() const { return {QStringLiteral("text/uri-list")}; }
+
+QMimeData* TResultTreeModel::mimeData(const QModelIndexList&) const {
+  // The drag carries the selection's files, not the rows it started on.
+  return DragData ? DragData() : nullptr;
 }

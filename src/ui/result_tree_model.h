@@ -10,6 +10,7 @@
 #pragma once
 
 #include <QAbstractItemModel>
+#include <functional>
 
 #include "app/scan_results.h"
 #include "export/tree_row_text.h"
@@ -51,6 +52,11 @@ class TResultTreeModel : public QAbstractItemModel {
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
   QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
   Qt::ItemFlags flags(const QModelIndex& index) const override;
+  // Rows dragged out carry the files of the view's selection, as the window makes them.
+  std::function<QMimeData*()> DragData;
+  QStringList mimeTypes() const override;
+  QMimeData* mimeData(const QModelIndexList& indexes) const override;
+  Qt::DropActions supportedDragActions() const override { return Qt::CopyAction | Qt::MoveAction; }
 
  private:
   TScanResults& FResults;

@@ -219,7 +219,6 @@ TEST(Headless, ProgramExitStatusAndOneLineReasons) {
       {{"--dumpmftfile=" + tmp / "file.txt/d.mft", image}, 1, "--dumpmftfile: "},
       {{"--dumpmftfile=" + tmp / "d.mft", tmp.Path()}, 1, "is not an NTFS drive, image or device"},
       {{image}, 2, "no display to open the window on"},
-      {{"-uninstall"}, 1, "-uninstall"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0]);

@@ -93,10 +93,10 @@ TEST(WindowJourney, AFolderOnTheCommandLineIsScannedAndItsRootShowsTheTotals) {
   const QModelIndex media = w.Row({"media"});
   w.Tree()->expand(media);
   EXPECT_TRUE(GroupLabel(w, media).startsWith(QStringLiteral("[5 ")));
-  // Actions that need results are on now; those of later features stay off.
+  // Actions that need results are on now.
   EXPECT_TRUE(w.Act("actSelectParent")->isEnabled());
   EXPECT_TRUE(w.Act("actExpandAll")->isEnabled());
-  EXPECT_FALSE(w.Act("actDeleteRecycle")->isEnabled());
+  EXPECT_TRUE(w.Act("actDeleteRecycle")->isEnabled());
 }
 
 TEST(WindowJourney, HeaderClicksSortEveryColumnAndASecondClickReverses) {
