@@ -12,6 +12,7 @@
 //   main_window_views.cpp   the tree view's commands, selection summary, the treemap
 //   main_window_monitor.cpp live changes: folder monitors, removals, the refresh
 //   main_window_files.cpp   acting on the selected entries: open, show, copy, delete
+//   main_window_menu.cpp    the context menu, drag and drop, preview, desktop entries
 //
 // Main thread only. The stores a scan fills belong to the orchestrator until the scan
 // has finished, and only then replace the shown ones, with the views reset around it.
