@@ -6,12 +6,12 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  libpcre2-dev libpng-dev zlib1g-dev
+  libpcre2-dev libpng-dev zlib1g-dev libxxhash-dev
   ntfs-3g sleuthkit attr
   clang libclang-rt-14-dev
   python3 gzip
   qt6-base-dev fonts-dejavu-core fonts-noto-cjk gettext
-  dbus-daemon shared-mime-info
+  dbus-daemon shared-mime-info adwaita-icon-theme
 )
 
 missing=()

@@ -36,12 +36,15 @@ std::vector<std::string> ExportCsvHeadless(const TStartupSettings& settings, con
 }
 
 std::string ExportFileTypesHeadless(const TStartupSettings& settings, const TFileTypeStats& stats,
-                                    const std::tm& startTime) {
+                                    const std::tm& startTime, const TDescribeExtension& describe) {
   const std::string name = ExpandNamePlaceholders(settings.ExportFileTypes, startTime);
   CreateOutputFolder(name);
   std::vector<TFileTypeRow> rows = stats.Rows;
+  if (describe)
+    for (TFileTypeRow& row : rows)
+      if (!row.Extension.empty()) row.Description = describe(row.Extension);
   const TFileTypeSortOrder order = FileTypeSortOrder(settings.SortByFileTypes);
   SortFileTypeRows(rows, order);
-  WriteFileTypesCsv(name, rows, order == TFileTypeSortOrder::AllocatedDescending);
+  WriteFileTypesCsv(name, rows, order == TFileTypeSortOrder::AllocatedDescending, describe);
   return name;
 }

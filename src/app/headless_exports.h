@@ -13,6 +13,7 @@
 #include "app/startup_settings.h"
 #include "engine/store/ntfs_files.h"
 #include "export/csv_row_format.h"
+#include "export/file_types_export.h"
 #include "query/file_type_stats.h"
 #include "tree/result_tree.h"
 
@@ -27,5 +28,6 @@ std::vector<std::string> ExportCsvHeadless(const TStartupSettings& settings, con
 
 // The file-types export: the statistics built with the command-line filters
 // (TScanResults does), sorted by `sortbyfiletypes`. Returns the file written.
+// `describe` names the types (nil: the descriptions stay empty).
 std::string ExportFileTypesHeadless(const TStartupSettings& settings, const TFileTypeStats& stats,
-                                    const std::tm& startTime);
+                                    const std::tm& startTime, const TDescribeExtension& describe = {});

@@ -18,7 +18,7 @@ std::vector<std::string> CsvExport(THeadlessContext& ctx, const std::string&) {
 }
 
 std::vector<std::string> FileTypesExport(THeadlessContext& ctx, const std::string&) {
-  return {ExportFileTypesHeadless(ctx.Settings, ctx.Results.FileTypes, ctx.StartTime)};
+  return {ExportFileTypesHeadless(ctx.Settings, ctx.Results.FileTypes, ctx.StartTime, ctx.Describe)};
 }
 
 std::vector<std::string> TreemapImage(THeadlessContext& ctx, const std::string& given) {

@@ -128,7 +128,7 @@ THeadlessOutcome RunHeadless(const TStartup& startup, const TCommandLine& comman
   if (!results.Load(std::move(scanned), options))
     return Failed("cannot scan " + what + ": no root folder was found");
 
-  THeadlessContext ctx{settings, results, StartTimeParts(), startup.ConfigFilePath};
+  THeadlessContext ctx{settings, results, StartTimeParts(), startup.ConfigFilePath, nullptr, env.DescribeExtension};
   if (!settings.TreemapImageFile.empty() && env.TreemapText) ctx.TreemapText = env.TreemapText();
   THeadlessOutcome outcome;
   for (const THeadlessOutput& o : outputs) {

@@ -22,6 +22,7 @@
 #include "app/scan_results.h"
 #include "app/startup.h"
 #include "app/startup_settings.h"
+#include "export/file_types_export.h"
 #include "tree/result_tree.h"
 #include "treemap/treemap_text.h"
 
@@ -33,6 +34,7 @@ struct THeadlessContext {
   const std::tm& StartTime;        // for the %d/%t placeholders of the file names
   std::string ConfigFilePath;      // read only; a headless run writes no settings
   TTreemapTextPainter* TreemapText = nullptr;  // draws the treemap's names; nil: none
+  TDescribeExtension Describe;  // the system's names of file types; nil: none
 };
 
 // Writes one output from the file name as given; returns the names of the files
@@ -61,6 +63,8 @@ struct THeadlessEnvironment {
   // The text engine for the treemap's names, made only when a picture is asked for
   // (it needs a font engine); nil draws pictures without names.
   std::function<TTreemapTextPainter*()> TreemapText;
+  // The system's names of file types, for the file-types export.
+  TDescribeExtension DescribeExtension;
   // Shows the scan's progress while it runs and is erased after it; nil shows nothing.
   TScanProgressLine* Progress = nullptr;
 };

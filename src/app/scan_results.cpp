@@ -26,6 +26,8 @@ void TScanResults::ApplyFilter(const TScanFilter& filter) {
 }
 
 bool TScanResults::Rebuild() {
+  // New totals or marks: the lists' order by them is gone.
+  ListOrder.Forget();
   // A folders-only filter keeps the folders' full sizes and shows no files.
   Tree.FileNodesEnabled = !FoldersOnlyFilterActive(FOptions.Filter.FilterInclude, FOptions.Filter.MatchEntirePath);
   const bool loaded = Tree.LoadTree(m);
@@ -35,6 +37,7 @@ bool TScanResults::Rebuild() {
 }
 
 void TScanResults::Clear() {
+  ListOrder.Forget();
   FileTypes.ClearFileTypeStats();
   Tree.Clear();
   m.clear();

@@ -16,6 +16,7 @@
 #include "app/scan_orchestration.h"
 #include "query/file_type_stats.h"
 #include "query/filter_results.h"
+#include "query/sorted_multi.h"
 #include "tree/result_tree.h"
 
 struct TResultsOptions {
@@ -58,6 +59,9 @@ class TScanResults {
   // Declared after the stores they point into, so they go first.
   TResultTree Tree;
   TFileTypeStats FileTypes;  // ExtSizes and the rows of the file-types table
+  // The order the stores' record lists are in (LastSortMethod); whoever changes totals
+  // or marks outside Load and ApplyFilter (live changes) calls ListOrder.Forget().
+  TStoreListOrder ListOrder;
 
  private:
   bool Rebuild();

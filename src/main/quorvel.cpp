@@ -25,6 +25,7 @@
 #include "app/startup_settings.h"
 #include "platform/terminal.h"
 #include "shell/desktop_integration.h"
+#include "ui/file_association_details.h"
 #include "ui/headless_treemap.h"
 #include "ui/qt_message_log.h"
 #include "ui/window_run.h"
@@ -80,6 +81,7 @@ int main(int argc, char** argv) {
       env.Scan = TScanEnvironment::OfProcess(GetDrives(&config));
     }
     env.TreemapText = [] { return &HeadlessTreemapText(); };
+    env.DescribeExtension = [](std::u16string_view extension) { return DescribeExtension(extension); };
     std::optional<TScanProgressLine> progress;
     if (StandardErrorIsTerminal()) {
       progress.emplace([](std::string_view text) {

@@ -47,4 +47,6 @@ void RefreshTotals(TScanResults& results, const TScanFilter& filter) {
     }
   }
   results.Tree.RefreshFileGroupTotals();
+  // The record lists were sorted by the old totals.
+  results.ListOrder.Forget();
 }

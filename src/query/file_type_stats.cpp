@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "base/ascii_case.h"
+#include "base/fold_table.h"
 #include "base/name_codec.h"
 #include "base/saturating.h"
 #include "query/filter_match.h"
@@ -132,6 +133,15 @@ void SortFileTypeRows(std::vector<TFileTypeRow>& rows, TFileTypeSortOrder order)
         return a.TotalAlloc != b.TotalAlloc ? a.TotalAlloc > b.TotalAlloc : byExtension(a, b);
       });
       break;
-    default: std::sort(rows.begin(), rows.end(), byExtension); break;
+    default:
+      // By the type's name; a row without one by its extension.
+      std::sort(rows.begin(), rows.end(), [&](const TFileTypeRow& a, const TFileTypeRow& b) {
+        if (a.Description.empty() && b.Description.empty()) return byExtension(a, b);
+        const std::u16string& ka = a.Description.empty() ? a.Extension : a.Description;
+        const std::u16string& kb = b.Description.empty() ? b.Extension : b.Description;
+        const int r = CompareNames(ka.c_str(), kb.c_str());
+        return r != 0 ? r < 0 : byExtension(a, b);
+      });
+      break;
   }
 }

@@ -66,6 +66,7 @@ enum class TFileTypeSortOrder { ExtensionAscending, SizeDescending, AllocatedDes
 TFileTypeSortOrder FileTypeSortOrder(int sortByFileTypes);
 
 // Orders rows as the file-types table shows them: size or allocated size descending,
-// else by extension ascending (byte order of the text). Equal totals keep their
+// else by the type's name (Description, folded), a row without one by its extension
+// (byte order of the text). Equal totals keep their
 // extensions in ascending order, so an export is reproducible.
 void SortFileTypeRows(std::vector<TFileTypeRow>& rows, TFileTypeSortOrder order);

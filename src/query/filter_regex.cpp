@@ -69,3 +69,17 @@ bool TRegExpr::Search(std::u16string_view subject) const {
                       : pcre2_match(FCode, s, subject.size(), 0, 0, st.Data, st.Context);
   return rc >= 0;  // 0: matched, with more groups than the one pair of offsets holds
 }
+
+bool TRegExpr::Find(std::u16string_view subject, size_t& start, size_t& length) const {
+  TThreadMatchState& st = ThreadState();
+  if (!st.Data) return false;
+  const auto* s = reinterpret_cast<PCRE2_SPTR>(subject.data());
+  const int rc = FJit ? pcre2_jit_match(FCode, s, subject.size(), 0, 0, st.Data, st.Context)
+                      : pcre2_match(FCode, s, subject.size(), 0, 0, st.Data, st.Context);
+  if (rc < 0) return false;
+  const PCRE2_SIZE* offsets = pcre2_get_ovector_pointer(st.Data);
+  if (offsets[1] < offsets[0] || offsets[1] > subject.size()) return false;  // \K tricks
+  start = offsets[0];
+  length = offsets[1] - offsets[0];
+  return true;
+}

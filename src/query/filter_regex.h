@@ -25,6 +25,8 @@ class TRegExpr {
   // too; the invalid units simply match nothing. A search that exceeds the match limit
   // (catastrophic backtracking) counts as no match.
   bool Search(std::u16string_view subject) const;
+  // The first match's place in `subject` (for highlighting it); false without a match.
+  bool Find(std::u16string_view subject, size_t& start, size_t& length) const;
 
  private:
   explicit TRegExpr(pcre2_real_code_16* code, bool jit) : FCode(code), FJit(jit) {}

@@ -55,6 +55,17 @@ class TTreeSelection : public TSelectionSource {
   std::vector<TNodeId> FNodes;
 };
 
+// A flat list's selection (the file view): rows without groups, top to bottom.
+class TListSelection : public TSelectionSource {
+ public:
+  explicit TListSelection(std::vector<TSelectedRow> rows) : FRows(std::move(rows)) {}
+  std::vector<TSelectedRow> SelectedRows() const override { return FRows; }
+  std::vector<PMFT_RECORD> GroupFiles(const TSelectedRow&) const override { return {}; }
+
+ private:
+  std::vector<TSelectedRow> FRows;
+};
+
 // The folder part of a path: everything before its last delimiter ("/a/b" → "/a",
 // "/a" → "/"); empty when it has no delimiter.
 std::u16string ParentFolderOf(std::u16string_view path, char16_t delimiter);

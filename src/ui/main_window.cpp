@@ -1,5 +1,6 @@
 // The main window's creation and life cycle, its window-wide keys and font size, its
 // appearance, and the settings it keeps in the configuration file.
+#include "ui/file_view_page.h"
 #include "ui/main_window.h"
 
 #include <QAction>
@@ -71,6 +72,7 @@ TfrmQuorvelMain::TfrmQuorvelMain(const TStartup& startup, const TCommandLine& co
   ConnectTreeView();
   ConnectFileActions();
   ConnectMenuAndDragDrop();
+  ConnectFileView();
   panTreemap->RootCaption = [this](const TNTFS_FILES* store) { return RootCaption(store); };
   EnableFilterControls(false, false);
   ApplyTheme();
@@ -190,6 +192,7 @@ void TfrmQuorvelMain::changeEvent(QEvent* event) {
   ApplyTranslatedCaptions();
   RefreshDrives();
   FTreeModel->TextsChanged();
+  FFileView->TextsChanged();
   UpdateSelectionInfo();
   RedrawTreemap();
 }
@@ -277,6 +280,7 @@ void TfrmQuorvelMain::ApplyTheme() {
   FDark = theme.Dark;
   FTreeDelegate->Dark = FDark;
   FTreeDelegate->AlternateRows = FAltRowColors;
+  ApplyViewFont();
   ApplyViewSelectionColors(vst, theme);
   edFilterInclude->SetDark(FDark);
   edFilterExclude->SetDark(FDark);
@@ -323,6 +327,7 @@ void TfrmQuorvelMain::RestoreSettings() {
   bool filterBar = flag("filterscanresults");
   edFilterInclude->SetHistory(ReadFilterHistory(ini, "FI"));
   edFilterExclude->SetHistory(ReadFilterHistory(ini, "FE"));
+  FFileView->RestoreSettings(ini, FConfigContext);
   edFilterInclude->setCurrentText(QStr(ConfigText(ini, FConfigContext, kMainSection, "edFilterInclude_Text")));
   edFilterExclude->setCurrentText(QStr(ConfigText(ini, FConfigContext, kMainSection, "edFilterExclude_Text")));
   bool wholePath = flag("rbMatchPathFilter_Checked");
@@ -423,6 +428,7 @@ void TfrmQuorvelMain::SaveSettingsNow() {
     ini.WriteString(kMainSection, "edFilterExclude_Text", EncodeConfigText(U16(edFilterExclude->currentText())));
     WriteFilterHistory(ini, "FI", edFilterInclude->History());
     WriteFilterHistory(ini, "FE", edFilterExclude->History());
+    FFileView->SaveSettings(ini);
     // Only the two size orders are remembered; the others start from Allocated again.
     const int sortColumn = FResults.Tree.Sort().Column;
     if (sortColumn == tcSize || sortColumn == tcAllocated)

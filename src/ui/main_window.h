@@ -13,6 +13,7 @@
 //   main_window_monitor.cpp live changes: folder monitors, removals, the refresh
 //   main_window_files.cpp   acting on the selected entries: open, show, copy, delete
 //   main_window_menu.cpp    the context menu, drag and drop, preview, desktop entries
+//   main_window_fileview.cpp the file view page, the file-types panel, their exports
 //
 // Main thread only. The stores a scan fills belong to the orchestrator until the scan
 // has finished, and only then replace the shown ones, with the views reset around it.
@@ -58,6 +59,9 @@ class QTabWidget;
 class QToolButton;
 class QTreeView;
 class QWidget;
+class TFileAssociationDetails;
+class TFileTypesPanel;
+class TFileViewPage;
 class TFilterEdit;
 class TResultTreeModel;
 class TTreeViewDelegate;
@@ -230,6 +234,18 @@ class TfrmQuorvelMain : public QMainWindow {
   TSourceKind FDropKind = DT_FOLDER;
   QString DragDropFilename;
 
+  // --- file view and file types (main_window_fileview.cpp) ------------------------------
+  void ConnectFileView();
+  void FileViewBusy(bool busy);
+  void FileViewProgress(const QString& text, int percent);
+  void actExportVisibleExecute();
+  void actExportFileTypesExecute();
+  void WriteFileTypesExport(const QString& file);
+  // "Select" on a file type: every file of that extension in the tree view.
+  void SelectExtensionInTree(const std::u16string& extension);
+  // The clipboard text of the tree view: the selected rows or the first source's tree.
+  std::u16string TreeClipboardText();
+
   // --- settings (main_window.cpp) --------------------------------------------------
   void RestoreSettings();
   void SaveLayoutSettings();
@@ -348,10 +364,12 @@ class TfrmQuorvelMain : public QMainWindow {
   TResultTreeModel* FTreeModel = nullptr;
   TTreeViewDelegate* FTreeDelegate = nullptr;
   QWidget* panExt = nullptr;
-  QLabel* lblExtPlaceholder = nullptr;
+  TFileTypesPanel* FFileTypes = nullptr;
   TTreemapPanel* panTreemap = nullptr;
   QLabel* sbTreeSelection = nullptr;
   QLabel* sbTreePath = nullptr;
-  QLabel* lblFilesPlaceholder = nullptr;
+  TFileViewPage* FFileView = nullptr;
+  TFileAssociationDetails* fass = nullptr;  // type names and icons, shared by the views
+  QString FStatusBeforeFileView;            // lblStatus while a duplicate search shows its own
   QLabel* lblAboutText = nullptr;
 };

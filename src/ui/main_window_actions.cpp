@@ -19,6 +19,8 @@
 #include "app/debugutils.h"
 #include "platform/process_start.h"
 #include "platform/program_path.h"
+#include "ui/file_types_panel.h"
+#include "ui/file_view_page.h"
 #include "ui/filter_edit.h"
 #include "ui/main_window.h"
 #include "ui/result_tree_model.h"
@@ -70,9 +72,9 @@ const TActionSpec kActions[] = {
     {"actProperties", "Properties", nullptr, "Alt+Return", TStart::On},
     {"actExport", "Export to CSV file...", u"导出到 .CSV 文件", "Ctrl+Alt+E", TStart::Later},
     {"actExportVisible", "Copy file and size info to clipboard", u"将文件和大小信息复制到剪贴板", "Ctrl+Shift+C",
-     TStart::Later},
+     TStart::Off},
     {"actExportFileTypes", "Export File Types to CSV file...", u"将文件类型导出到 CSV 文件", "Ctrl+Alt+F",
-     TStart::Later},
+     TStart::Off},
     {"DumpMFTFile1", "Dump MFT File", u"转储 MFT 文件", "", TStart::Later},
     {"actCheckForUpdatesNow", "Check for updates now", u"现在检查更新", "", TStart::Later},
     {"actResetConfig", "Reset Configuration to default values", u"将配置重置为默认值", "", TStart::Later},
@@ -221,7 +223,8 @@ void TfrmQuorvelMain::ApplyTranslatedCaptions() {
   // The name column and the folder count share a built-in text.
   titles[tcFolder] = TrIn("tree column 0", kColumns[tcFolder]);
   FTreeModel->SetColumnTitles(titles);
-  lblExtPlaceholder->setText(Tr(u"文件类型"));
+  FFileTypes->ApplyTranslatedCaptions();
+  FFileView->ApplyTranslatedCaptions();
   UpdateTreeSelectionStatus();
 }
 
@@ -252,7 +255,10 @@ void TfrmQuorvelMain::ConnectActions() {
     SaveSettingsNow();
   });
   connect(btnScan, &QPushButton::clicked, this, [this] { actScanExecute(TScanSender::ScanButton); });
-  connect(btnCancel, &QPushButton::clicked, this, [this] { FScan.Cancel(); });
+  connect(btnCancel, &QPushButton::clicked, this, [this] {
+    if (FScanInProgress) FScan.Cancel();
+    if (FFileView->Busy()) FFileView->Cancel();
+  });
   connect(sbFilter, &QToolButton::clicked, this, [this](bool down) {
     Action("actFilterScanResults")->setChecked(down);
     actFilterScanResultsExecute();
@@ -281,6 +287,8 @@ void TfrmQuorvelMain::actDisplayUnitExecute() {
     if (Action(name)->isChecked()) FFormat.DisplayMode = mode;
   FTreeModel->TextsChanged();
   vst->viewport()->update();
+  FFileView->TextsChanged();
+  FFileTypes->TextsChanged();
   UpdateSelectionInfo();
   UpdateTreeSelectionStatus();
   RedrawTreemap();
@@ -335,6 +343,8 @@ void TfrmQuorvelMain::actApplyFilterExecute() {
   const TScanFilter filter = FilterBarChecked() ? CurrentFilter() : TScanFilter{u"", u"", rbMatchPathFilter->isChecked()};
   const TViewState state = SaveViewState();
   StopMonitors();
+  FFileView->ClearResults();
+  FFileTypes->Clear();
   FTreeModel->BeginReload();
   FResults.ApplyFilter(filter);
   FShownFilter = filter;
@@ -346,6 +356,7 @@ void TfrmQuorvelMain::actApplyFilterExecute() {
   if (!FStartup.Headless) StartMonitors();
   QApplication::restoreOverrideCursor();
   btnApply->setEnabled(true);
+  FFileView->ResultsLoaded();
 }
 
 void TfrmQuorvelMain::actNewInstanceExecute() {

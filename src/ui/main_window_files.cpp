@@ -22,6 +22,7 @@
 #include "shell/desktop_launch.h"
 #include "shell/file_clipboard.h"
 #include "ui/delete_task.h"
+#include "ui/file_view_page.h"
 #include "ui/main_window.h"
 #include "ui/properties_dialog.h"
 #include "ui/result_tree_model.h"
@@ -75,6 +76,11 @@ std::vector<TNodeId> TfrmQuorvelMain::SelectedTreeNodes() const {
 }
 
 std::unique_ptr<TSelectionSource> TfrmQuorvelMain::ActiveSelection() {
+  if (pcMain->currentWidget() == FFileView) {
+    std::vector<TSelectedRow> rows;
+    for (const TSelectedRecord& s : FFileView->SelectedRecords()) rows.push_back({s.Record, s.Store, false});
+    return std::make_unique<TListSelection>(std::move(rows));
+  }
   return std::make_unique<TTreeSelection>(FResults.Tree, SelectedTreeNodes());
 }
 

@@ -24,6 +24,9 @@
 
 #include "app/elevation.h"
 #include "platform/mount_table.h"
+#include "ui/file_association_details.h"
+#include "ui/file_types_panel.h"
+#include "ui/file_view_page.h"
 #include "ui/filter_edit.h"
 #include "ui/main_window.h"
 #include "ui/result_tree_model.h"
@@ -292,13 +295,8 @@ QWidget* TfrmQuorvelMain::BuildTreePage() {
     for (int i = 0; i < kTreeColumnCount; ++i)
       if (kColumnPositions[i] == position) header->moveSection(header->visualIndex(i), position);
 
-  panExt = new QWidget(splExt);
-  panExt->setObjectName(QStringLiteral("panExt"));
-  auto* extColumn = new QVBoxLayout(panExt);
-  extColumn->setContentsMargins(0, 0, 0, 0);
-  lblExtPlaceholder = Label(QStringLiteral("lblExtPlaceholder"), panExt, Qt::AlignCenter);
-  lblExtPlaceholder->setEnabled(false);
-  extColumn->addWidget(lblExtPlaceholder);
+  if (!fass) fass = new TFileAssociationDetails(this);
+  panExt = FFileTypes = new TFileTypesPanel(FResults, FFormat, FColors, *fass, splExt);
   splExt->setStretchFactor(0, 3);
   splExt->setStretchFactor(1, 1);
 
@@ -328,13 +326,9 @@ QWidget* TfrmQuorvelMain::BuildTreePage() {
 }
 
 QWidget* TfrmQuorvelMain::BuildFilePage() {
-  auto* page = new QWidget(this);
-  page->setObjectName(QStringLiteral("tsFiles"));
-  auto* column = new QVBoxLayout(page);
-  lblFilesPlaceholder = Label(QStringLiteral("lblFilesPlaceholder"), page, Qt::AlignCenter);
-  lblFilesPlaceholder->setEnabled(false);
-  column->addWidget(lblFilesPlaceholder);
-  return page;
+  if (!fass) fass = new TFileAssociationDetails(this);
+  FFileView = new TFileViewPage(FResults, FFormat, *fass, this);
+  return FFileView;
 }
 
 QWidget* TfrmQuorvelMain::BuildAboutPage() {
@@ -370,6 +364,8 @@ void TfrmQuorvelMain::ApplyViewFont() {
   vst->header()->setFont(font);
   TreeRowHeight = QFontMetrics(font).boundingRect(QStringLiteral("Wj")).height() + 7;
   FTreeDelegate->RowHeight = TreeRowHeight;
+  FFileView->SetAppearance(FDark, FAltRowColors, TreeRowHeight, font);
+  FFileTypes->SetAppearance(FDark, FAltRowColors, TreeRowHeight, font);
   // Rows change height: the view measures them again (it keeps one height for all).
   vst->doItemsLayout();
 }

@@ -10,6 +10,7 @@
 
 #include "app/debugutils.h"
 #include "monitor/live_changes.h"
+#include "ui/file_view_page.h"
 #include "ui/main_window.h"
 #include "ui/result_tree_model.h"
 #include "ui/treemap_panel.h"
@@ -97,6 +98,7 @@ void TfrmQuorvelMain::timRefreshTreeTimer() {
     UpdateSelectionInfo();
     // The rows read their figures when painted: a repaint shows the new totals.
     vst->viewport()->update();
+    FFileView->View()->viewport()->update();
     if (panTreemap->OutlineDeleted(DeletedNodesList)) DeletedNodesList.clear();
     UpdateTreeSelectionStatus();
   }

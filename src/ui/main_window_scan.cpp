@@ -25,6 +25,8 @@
 #include "app/drive_utils.h"
 #include "base/name_codec.h"
 #include "query/filter_results.h"
+#include "ui/file_types_panel.h"
+#include "ui/file_view_page.h"
 #include "ui/filter_edit.h"
 #include "ui/main_window.h"
 #include "ui/result_tree_model.h"
@@ -321,6 +323,7 @@ void TfrmQuorvelMain::EndScan() {
   btnRestart->setEnabled(Action("actRestartAsAdmin")->isEnabled());
   const bool shown = FResults.Tree.TopLevelCount() > 0;
   for (const char* name : {"actSelectParent", "actResetTreeExpansion", "actExpandAll"}) Action(name)->setEnabled(true);
+  for (const char* name : {"actExportVisible", "actExportFileTypes"}) Action(name)->setEnabled(shown);
   UpdateTreemapActions();
   UpdateFileActions();
   LogLine(u"扫描完成");
@@ -330,10 +333,14 @@ void TfrmQuorvelMain::EndScan() {
   UpdateTreeSelectionStatus();
   FShownFilter = FLastFilter;
   if (shown && !FStartup.Headless) StartMonitors();
+  if (shown) FFileView->ResultsLoaded();
 }
 
 void TfrmQuorvelMain::ClearResults() {
   StopMonitors();
+  // The file view lets go of its rows before the records go.
+  FFileView->ClearResults();
+  FFileTypes->Clear();
   panTreemap->Clear();
   LastChildNode = kNoNode;
   Action("actReselectChild")->setEnabled(false);

@@ -11,6 +11,7 @@
 #include <QTreeView>
 #include <set>
 
+#include "ui/file_types_panel.h"
 #include "ui/main_window.h"
 #include "ui/result_tree_model.h"
 #include "ui/tree_view_delegate.h"
@@ -226,6 +227,7 @@ std::optional<std::u16string> TfrmQuorvelMain::RootCaption(const TNTFS_FILES* st
 
 void TfrmQuorvelMain::ResultsReloaded() {
   FColors.SetExtSizesTop12(FResults.FileTypes.ExtSizesTop12);
+  FFileTypes->Reload();
   if (FResults.Tree.TopLevelCount() == 1) vst->expand(FTreeModel->IndexOf(FResults.Tree.Child(kInvisibleRoot, 0)));
 }
 

@@ -234,3 +234,19 @@ TEST(Headless, ProgramExitStatusAndOneLineReasons) {
   const TProgramRun lang = RunQuorvel(tmp, {"-setlanguage", "zh_CN"});
   EXPECT_EQ(lang.Status, 0) << lang.Stderr;
 }
+
+TEST(Headless, TheFileTypesExportNamesTheTypesTheSystemKnows) {
+  TTempFolder tmp;
+  tmp.Dir("tree");
+  tmp.File("tree/clip.mp4", 5000);
+  tmp.File("tree/odd.qzx9", 3000);
+  const TProgramRun r = RunQuorvel(tmp, {"--exportfiletypes=" + tmp / "types.csv", "--sortby=1", tmp / "tree"});
+  ASSERT_EQ(r.Status, 0) << r.Stderr;
+  std::ifstream in(tmp / "types.csv", std::ios::binary);
+  const std::string text(std::istreambuf_iterator<char>(in), {});
+  // shared-mime-info describes a video; an extension nobody registered stays empty.
+  const size_t mp4 = text.find("\".mp4\",\"");
+  ASSERT_NE(mp4, std::string::npos) << text;
+  EXPECT_NE(text.compare(mp4 + 8, 1, "\""), 0) << text;
+  EXPECT_NE(text.find("\".qzx9\",\"\","), std::string::npos) << text;
+}

@@ -164,7 +164,10 @@ TEST(ScanResults, ApplyFilterHidesAndShowsAgainWithTotalsTreeAndFileTypes) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(NameToBytes(c.filter.FilterInclude + u" / " + c.filter.FilterExclude));
+    // The record lists, sorted by the old totals, are sorted again after the filter.
+    results.ListOrder.SortStoreLists(results.m, CompareBySize);
     results.ApplyFilter(c.filter);
+    EXPECT_EQ(results.ListOrder.LastSortMethod, nullptr);
     EXPECT_EQ(root->SubFoldersTotSize, c.total);
     EXPECT_EQ(results.FileTypes.ExtSizes.size(), c.fileTypes);
     EXPECT_EQ(results.Tree.Sort(), (TTreeSort{tcSize, true})) << "the tree keeps its order";

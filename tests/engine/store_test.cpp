@@ -188,17 +188,23 @@ TEST(SortOrders, DuplicateOrdersPutGroupsFirst) {
   a->DupFiles = c->DupFiles = nullptr;
 }
 
-TEST(Store, SharedDuplicateGroupIsFreedByTheLastRelease) {
+TEST(Store, ReleasingAGroupMemberTakesItOutOfTheOthersList) {
   TStoreBuilder b;
   PMFT_RECORD x = b.File(b.root, u"x", 1);
   PMFT_RECORD y = b.File(b.root, u"y", 1);
-  auto* group = new TDUPFILES{1, {x, y}};
-  x->DupFiles = y->DupFiles = group;
-  ReleaseDupFiles(*x);
-  EXPECT_EQ(group->dupcount, 0);
-  EXPECT_EQ(x->DupFiles, nullptr);
-  ReleaseDupFiles(*y);  // frees the group: the sanitizer build would report a leak otherwise
+  PMFT_RECORD z = b.File(b.root, u"z", 1);
+  auto* group = new TDUPFILES{2, {x, y, z}};
+  x->DupFiles = y->DupFiles = z->DupFiles = group;
+  ReleaseDupFiles(*y);
   EXPECT_EQ(y->DupFiles, nullptr);
+  ASSERT_EQ(x->DupFiles, group);
+  EXPECT_EQ(group->dupcount, 1);
+  EXPECT_EQ(group->dupfiles, (std::vector<PMFT_RECORD>{x, z}));
+  // One member left is no group: the last one is let go and the group freed (the
+  // sanitizer build reports a leak otherwise).
+  ReleaseDupFiles(*z);
+  EXPECT_EQ(z->DupFiles, nullptr);
+  EXPECT_EQ(x->DupFiles, nullptr);
 }
 
 TEST(Store, ClearingReleasesEverythingAndTheStoreCanBeRefilled) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <unordered_set>
 
 #include "engine/store/record_compare.h"
 #include "platform/ntfs_volume.h"
@@ -69,6 +70,22 @@ int TNTFS_FILES::SearchFileRec(uint64_t recno) const {
   return recno < FFileListIndex.size() ? FFileListIndex[recno] - 1 : -1;
 }
 
+void TNTFS_FILES::SortFileList(TRecordCompare order) {
+  // Entries that share a number with the indexed one (extension records, further names)
+  // are few; remember them so that only the indexed entry is pointed at afterwards.
+  std::unordered_set<const TMFT_RECORD*> unindexed;
+  for (size_t i = 0; i < FFileList.size(); ++i) {
+    const PMFT_RECORD r = FFileList[i];
+    if (r && (r->RecNo >= FFileListIndex.size() || FFileListIndex[r->RecNo] != static_cast<int32_t>(i + 1)))
+      unindexed.insert(r);
+  }
+  std::sort(FFileList.begin(), FFileList.end(), TRecordLess{order});
+  for (size_t i = 0; i < FFileList.size(); ++i) {
+    const PMFT_RECORD r = FFileList[i];
+    if (r && !unindexed.count(r)) FFileListIndex[r->RecNo] = static_cast<int32_t>(i + 1);
+  }
+}
+
 int TNTFS_FILES::SearchDirRec(uint64_t recno) const {
   return recno < FDirListIndex.size() ? FDirListIndex[recno] - 1 : -1;
 }
@@ -97,12 +114,20 @@ void TNTFS_FILES::CopyRecord(const TMftEntry& src, TMftEntry& dest) {
 }
 
 void ReleaseDupFiles(TMFT_RECORD& r) {
-  if (!r.DupFiles) return;
-  if (r.DupFiles->dupcount != 0)
-    --r.DupFiles->dupcount;
-  else
-    delete r.DupFiles;
+  PDUPFILES group = r.DupFiles;
+  if (!group) return;
   r.DupFiles = nullptr;
+  // The other members keep reading the group's list: take the record out of it, and
+  // dissolve a group that would be left with a single member (a group has two or more).
+  auto& members = group->dupfiles;
+  members.erase(std::remove(members.begin(), members.end(), &r), members.end());
+  if (members.size() >= 2) {
+    group->dupcount = static_cast<int32_t>(members.size() - 1);
+    return;
+  }
+  for (PMFT_RECORD other : members)
+    if (other->DupFiles == group) other->DupFiles = nullptr;
+  delete group;
 }
 
 // Runs for every record when a store is cleared, so both overloads inline it.

@@ -25,6 +25,7 @@
 #include "engine/mft/mft_entry.h"
 #include "engine/store/mft_record.h"
 #include "engine/store/record_allocator.h"
+#include "engine/store/record_compare.h"
 #include "engine/walk/unreadable_folders.h"
 #include "engine/walk/walk_exclusion.h"
 
@@ -99,6 +100,9 @@ class TNTFS_FILES {
   bool AddToFileList(PMFT_RECORD r);
   void AddToDirList(PMFT_RECORD r);
   int SearchFileRec(uint64_t recno) const;
+  // Sorts FFileList in place by `order` and points the record-number index at the new
+  // positions, so lookups by number stay right after a view re-sorted the list.
+  void SortFileList(TRecordCompare order);
   int SearchDirRec(uint64_t recno) const;
   // The folder / entry indexed under recno, or nil (also when its slot was cleared).
   PMFT_RECORD DirEntry(uint64_t recno) const;

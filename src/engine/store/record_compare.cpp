@@ -1,6 +1,6 @@
 #include "engine/store/record_compare.h"
 
-#include <cmath>
+#include <algorithm>
 
 #include "base/fold_table.h"
 
@@ -69,25 +69,30 @@ int CompareForDuplicates(const TMFT_RECORD* a, const TMFT_RECORD* b) {
   int64_t ca = int64_t{a->SubFoldersNumFiles} + a->SubFoldersNumDirs;
   int64_t cb = int64_t{b->SubFoldersNumFiles} + b->SubFoldersNumDirs;
   if ((r = Descending(ca, cb))) return r;
-  // Dates within a second or so of each other count as equal.
-  if (std::fabs(a->ModifiedDate - b->ModifiedDate) > 0.00001)
-    return Descending(a->ModifiedDate, b->ModifiedDate);
+  // Exact dates: a tolerance here would not be transitive, and a sort needs that. The
+  // duplicate search allows its tolerance while it walks the sorted run.
+  if ((r = Descending(a->ModifiedDate, b->ModifiedDate))) return r;
   return ByIndex(a, b);
 }
 
 namespace {
-// Records in a duplicate group come before records without one.
+// Records in a duplicate group come before records without one; two records without
+// one go on to the tie-break like any equal pair, so the order stays total.
 bool GroupOrder(const TMFT_RECORD* a, const TMFT_RECORD* b, int& result) {
-  if (a->DupFiles && b->DupFiles) return false;
-  result = (!a->DupFiles && !b->DupFiles) ? 0 : (!a->DupFiles ? 1 : -1);
+  if (!a->DupFiles == !b->DupFiles) return false;
+  result = a->DupFiles ? -1 : 1;
   return true;
+}
+
+uint64_t DupCountOf(const TMFT_RECORD* r) {
+  return r->DupFiles ? static_cast<uint64_t>(std::max(r->DupFiles->dupcount, 0)) : 0;
 }
 }  // namespace
 
 int CompareByDupCount(const TMFT_RECORD* a, const TMFT_RECORD* b) {
   int r;
   if (NilOrder(a, b, r) || GroupOrder(a, b, r)) return r;
-  r = Descending(a->DupFiles->dupcount, b->DupFiles->dupcount);
+  r = Descending(DupCountOf(a), DupCountOf(b));
   return r ? r : ByIndex(b, a);
 }
 
@@ -95,8 +100,8 @@ int CompareByDupWaste(const TMFT_RECORD* a, const TMFT_RECORD* b) {
   int r;
   if (NilOrder(a, b, r) || GroupOrder(a, b, r)) return r;
   // Unsigned 64-bit products, as sizes are compared everywhere else.
-  uint64_t wa = static_cast<uint64_t>(a->DupFiles->dupcount) * a->SubFoldersTotSize;
-  uint64_t wb = static_cast<uint64_t>(b->DupFiles->dupcount) * b->SubFoldersTotSize;
+  uint64_t wa = DupCountOf(a) * a->SubFoldersTotSize;
+  uint64_t wb = DupCountOf(b) * b->SubFoldersTotSize;
   r = Descending(wa, wb);
   return r ? r : ByIndex(b, a);
 }
