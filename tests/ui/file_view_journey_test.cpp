@@ -11,6 +11,8 @@
 #include <QTabWidget>
 
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
 #include <set>
 
 #include "export/file_row_text.h"
@@ -210,4 +212,44 @@ TEST(FileViewJourney, SelectOnAFileTypeSelectsItsFilesInTheTreeAndCopyGivesTheir
   for (const QString& l : lines) EXPECT_TRUE(l.endsWith(QStringLiteral(".jpg")) || l.endsWith(QStringLiteral(".JPG"))) << l.toStdString();
   // Four levels deep: ten spaces between the size column and the name.
   EXPECT_TRUE(lines.contains(QStringLiteral("%1          pic.JPG").arg(QStringLiteral("123"), 20))) << lines.join(u'|').toStdString();
+}
+
+// Each language in each appearance: the page's captions are the catalogue's and the
+// search's matches are drawn in the marking colour. Set QV_SCREENSHOT_DIR to keep the
+// pictures for a look.
+TEST(FileViewJourney, ThePagePaintsMatchesInEachLanguageAndAppearance) {
+  const struct {
+    const char* language;
+    int theme;
+    const char16_t* dupsOnly;
+  } cases[] = {{"en", 1, u"Duplicates only"}, {"zh_CN", 2, u"仅重复项"}, {"en", 2, u"Duplicates only"}, {"zh_CN", 1, u"仅重复项"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.language) + " " + std::to_string(c.theme));
+    TCopiesTree t;
+    TTempFolder config;
+    std::ofstream(config / "Quorvel3.ini") << "[frmQuorvelMain]\nlanguage=" << c.language << "\nuitheme=" << c.theme
+                                             << "\ncbDontShowWarning_Checked=FALSE\ndupmethod=1\n";
+    TFileViewFixture w({t.root}, config.Path());
+    ASSERT_TRUE(w.WaitForScan());
+    w.Window().resize(1264, 742);
+    w.ShowFiles();
+    EXPECT_EQ(w.Find<QCheckBox>("cbDupsOnly")->text(), QStr(c.dupsOnly));
+    w.Type(QStringLiteral("photo"));
+    w.Files()->expand(w.Files()->model()->index(0, 0));
+    QApplication::processEvents();
+    const QImage shot = w.Window().grab().toImage();
+    if (const char* dir = std::getenv("QV_SCREENSHOT_DIR"))
+      shot.save(QString::fromLocal8Bit(dir) +
+                QStringLiteral("/files-%1-%2.png").arg(c.language, c.theme == 2 ? "dark" : "light"));
+    // "photo" in the first row's name is marked: bold in a strong blue.
+    const QRect cell = w.Files()->visualRect(w.Files()->model()->index(0, fcName));
+    const QImage list = w.Files()->viewport()->grab().toImage();
+    int marked = 0;
+    for (int y = cell.top(); y <= cell.bottom(); ++y)
+      for (int x = cell.left(); x <= cell.right(); ++x) {
+        const QColor p = list.pixelColor(x, y);
+        marked += p.blue() > 200 && p.red() < 140 && p.blue() - p.red() > 80;
+      }
+    EXPECT_GT(marked, 10);
+  }
 }
