@@ -155,6 +155,7 @@ void TFileViewPage::BuildWidgets() {
   FModel = new TFileListModel(FResults, FFormat, vstFiles);
   FModel->Unreadable = &FUnreadable;
   FDelegate = new TFileViewDelegate(FFass, vstFiles);
+  FDelegate->SortColumn = FSortColumn;
   FDelegate->Matches = [this](std::u16string_view text) { return HighlightMatches(text, filters, FHighlightTerms); };
   vstFiles->setModel(FModel);
   vstFiles->setItemDelegate(FDelegate);

@@ -38,6 +38,12 @@ void TfrmQuorvelMain::ConnectFileView() {
   connect(Action("actExportVisible"), &QAction::triggered, this, [this] { actExportVisibleExecute(); });
   connect(Action("actExportFileTypes"), &QAction::triggered, this, [this] { actExportFileTypesExecute(); });
   FFileTypes->SetMenuActions(Action("actExportFileTypes"), Action("actShowFileTypes"));
+  // The file actions work on the file view's selection as on the tree's.
+  QTreeView* files = FFileView->View();
+  files->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(files, &QWidget::customContextMenuRequested, this,
+          [this, files](const QPoint& p) { ShowContextMenu(files->viewport()->mapToGlobal(p)); });
+  connect(files, &QTreeView::doubleClicked, this, [this] { Action("actOpen")->trigger(); });
   FFileTypes->OnSelectExtension = [this](const std::u16string& ext) { SelectExtensionInTree(ext); };
 }
 
