@@ -101,8 +101,8 @@ void Run(uint64_t n) {
   Query(m, order, "largest files, 1,000 rows again", u"", 1000);
   Query(m, order, "search *.jpg, 1,000 rows", u"*.jpg", 1000);
   Query(m, order, "search *.jpg, all rows", u"*.jpg", 0);
-  Query(m, order, "regular expression /^img_\\d+7_/, 1,000 rows", u"/^img_\\d+7_/", 1000);
-  Query(m, order, "regular expression /^img_\\d+7_/, all rows", u"/^img_\\d+7_/", 0);
+  Query(m, order, "regular expression /^img__[0-9]+3[0-9]_/, 1,000 rows", u"/^img__[0-9]+3[0-9]_/", 1000);
+  Query(m, order, "regular expression /^img__[0-9]+3[0-9]_/, all rows", u"/^img__[0-9]+3[0-9]_/", 0);
   Query(m, order, "by name, 1,000 rows (sorting first)", u"", 1000, CompareByName);
   for (TDupMode mode : {DUP_NAME_SIZE, DUP_NAME_SIZE_DATE}) {
     TClock c;
