@@ -81,14 +81,17 @@ int main(int argc, char** argv) {
   mon.SetMonitoredChanges(kResultChangeTypes);
   const long rssBefore = RssKb();
   t0 = Clock::now();
+  double cpu0 = CpuSeconds();
   mon.Activate();
   std::printf("Activate returned after %.2f ms\n", Seconds(t0) * 1000);
   while (!mon.AllFoldersTried()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   const double watchSeconds = Seconds(t0);
+  const double watchCpu = CpuSeconds() - cpu0;
   const uint64_t watched = mon.WatchedFolders();
   const long rssAfter = RssKb();
-  std::printf("all folders watched after %.2f s: %llu watched, %llu not; %.0f bytes per watch in the process\n",
-              watchSeconds, static_cast<unsigned long long>(watched),
+  std::printf("all folders watched after %.2f s (%.2f s processor time): %llu watched, %llu not; %.0f bytes per "
+              "watch in the process\n",
+              watchSeconds, watchCpu, static_cast<unsigned long long>(watched),
               static_cast<unsigned long long>(mon.UnwatchedFolders()),
               watched ? static_cast<double>(rssAfter - rssBefore) * 1024.0 / static_cast<double>(watched) : 0.0);
 
@@ -134,16 +137,20 @@ int main(int argc, char** argv) {
   }
   std::vector<TNodeId> deleted;
   t0 = Clock::now();
+  cpu0 = ThreadCpuSeconds();
   for (const auto& name : names) ApplyFolderChange(results, 0, {name, faRemoved}, deleted);
-  std::printf("%zu removals marked in %.1f ms (%zu entries)\n", names.size(), Seconds(t0) * 1000, deleted.size());
+  std::printf("%zu removals marked in %.1f ms (%.1f ms processor time; %zu entries)\n", names.size(),
+              Seconds(t0) * 1000, (ThreadCpuSeconds() - cpu0) * 1000, deleted.size());
   t0 = Clock::now();
-  const double cpu0 = ThreadCpuSeconds();
+  cpu0 = ThreadCpuSeconds();
   RefreshTotals(results, {});
   std::printf("refresh: %.1f ms (%.1f ms processor time)\n", Seconds(t0) * 1000, (ThreadCpuSeconds() - cpu0) * 1000);
 
   t0 = Clock::now();
+  cpu0 = ThreadCpuSeconds();
   mon.Deactivate();
-  std::printf("deactivation: %.1f ms\n", Seconds(t0) * 1000);
+  std::printf("deactivation: %.1f ms (%.1f ms processor time)\n", Seconds(t0) * 1000,
+              (ThreadCpuSeconds() - cpu0) * 1000);
   std::printf("peak memory: %ld MiB\n", PeakRssKb() / 1024);
   return 0;
 }
