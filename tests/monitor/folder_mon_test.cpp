@@ -268,6 +268,11 @@ bool WriteProc(const std::string& path, const std::string& text) {
 // process of its own: the watches that fit are placed, the rest counted, it is said once,
 // and changes in the watched folders still arrive.
 TEST(FolderMonTest, WatchLimitIsReportedOnceAndTheRestIsWatched) {
+#if defined(__SANITIZE_THREAD__)
+  // ThreadSanitizer's own thread, started again in the child, keeps it from entering a
+  // user namespace (only a single-threaded process may); the other builds run this.
+  GTEST_SKIP() << "no user namespace under ThreadSanitizer";
+#endif
   TTempFolder t;
   for (int i = 0; i < 4; ++i) {
     t.Dir("d" + std::to_string(i));
