@@ -4,6 +4,8 @@
 #include <QPushButton>
 #include <QFormLayout>
 #include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
 #include <QMimeDatabase>
 #include <QVBoxLayout>
 
@@ -22,10 +24,12 @@ QString SizeText(const TValueFormat& format, uint64_t bytes) {
   return plain == inBytes ? plain : plain + QStringLiteral(" (") + inBytes + u')';
 }
 
+// Date and time in local time; the view's columns show only the date.
+QString DateText(TDateTime utc) { return utc == 0 ? QStringLiteral("-") : QStr(ExportDateTimeText(UtcToLocal(utc))); }
+
 QLabel* Value(const QString& text) {
   auto* label = new QLabel(text);
   label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-  label->setWordWrap(true);
   return label;
 }
 
@@ -48,7 +52,13 @@ TPropertiesDialog::TPropertiesDialog(const std::vector<TPropertiesEntry>& entrie
     const TPropertiesEntry& e = entries[0];
     const TMFT_RECORD& r = *e.Record;
     const std::string bytes = NameToBytes(e.Path);
-    row("lblPropPath", u"路径:", QStr(e.Path));
+    // A long path scrolls in its box instead of being cut off, and copies whole.
+    auto* path = new QLineEdit(QStr(e.Path));
+    path->setObjectName(QStringLiteral("edPropPath"));
+    path->setReadOnly(true);
+    path->setCursorPosition(0);
+    path->setMinimumWidth(440);
+    form->addRow(Tr(u"路径:"), path);
     QString type;
     if (r.IsFolder()) {
       type = Tr(u"文件夹");
@@ -65,9 +75,9 @@ TPropertiesDialog::TPropertiesDialog(const std::vector<TPropertiesEntry>& entrie
       row("lblPropContains", u"包含:",
           QStr(FormatCount(static_cast<int64_t>(r.SubFoldersNumFiles))) + u' ' + Tr(u"个文件") + QStringLiteral(", ") +
               QStr(FormatCount(static_cast<int64_t>(r.SubFoldersNumDirs))) + u' ' + Tr(u"个文件夹"));
-    row("lblPropModified", u"修改时间:", QStr(ViewDateTimeText(r.ModifiedDate)));
-    row("lblPropCreated", u"创建时间:", QStr(ViewDateTimeText(r.CreatedDate)));
-    row("lblPropAccessed", u"访问时间:", QStr(ViewDateTimeText(r.LastAccessDate)));
+    row("lblPropModified", u"修改时间:", DateText(r.ModifiedDate));
+    row("lblPropCreated", u"创建时间:", DateText(r.CreatedDate));
+    row("lblPropAccessed", u"访问时间:", DateText(r.LastAccessDate));
     row("lblPropAttributes", u"属性:", QStr(AttributeLetters(r.DOSAttrib)));
     if (e.Local) {
       const TEntryOwnership o = OwnershipOf(bytes);
@@ -106,5 +116,6 @@ TPropertiesDialog::TPropertiesDialog(const std::vector<TPropertiesEntry>& entrie
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(form);
   layout->addWidget(buttons);
-  setMinimumWidth(420);
+  layout->setSizeConstraint(QLayout::SetFixedSize);
+
 }

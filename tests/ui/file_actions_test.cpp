@@ -272,7 +272,7 @@ TEST(FileActions, DeleteAsksFirstThenTrashesOrRemovesForGood) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return !Exists(t.root + "/docs"); }, 20000));
   EXPECT_FALSE(Exists(trash + "/files/docs"));
   EXPECT_TRUE(Exists(t.root + "/pics/p1.jpg"));
-  // Without monitoring the deleted rows stay until the next scan.
+  // The actions never change the results themselves: the row is still there.
   EXPECT_TRUE(w.Row({"docs"}).isValid());
 }
 
@@ -401,4 +401,24 @@ TEST(FileActions, SpaceAsksThePreviewerAndDoesNothingWithoutOne) {
   w.Key(Qt::Key_Space);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !previewer.Calls().isEmpty(); }, 20000));
   EXPECT_EQ(previewer.Calls(), QStringList{QUrl::fromLocalFile(QString::fromStdString(t.root + "/docs")).toString()});
+}
+
+TEST(FileActions, PropertiesShowsTheEntrysSizesOwnerAndType) {
+  TActionTree t;
+  TWindowFixture w({t.root});
+  ASSERT_TRUE(w.WaitForScan());
+  w.Act("actDisplayBytes")->trigger();
+  SelectRows(w, {{"docs", "b.txt"}});
+  w.Key(Qt::Key_Return, Qt::AltModifier);
+  QWidget* dialog = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (top->objectName() == QStringLiteral("dlgProperties") && top->isVisible()) dialog = top;
+    return dialog != nullptr;
+  }, 5000));
+  EXPECT_EQ(dialog->findChild<QLineEdit*>(QStringLiteral("edPropPath"))->text(), QString::fromStdString(t.root + "/docs/b.txt"));
+  EXPECT_EQ(Number(dialog->findChild<QLabel*>(QStringLiteral("lblPropSize"))->text()), 200u);
+  EXPECT_TRUE(dialog->findChild<QLabel*>(QStringLiteral("lblPropType"))->text().contains(QStringLiteral("text/plain")));
+  EXPECT_TRUE(dialog->findChild<QLabel*>(QStringLiteral("lblPropPermissions"))->text().startsWith(u'-'));
+  dialog->close();
 }
