@@ -200,6 +200,9 @@ class TfrmQuorvelMain : public QMainWindow {
   std::unique_ptr<TSelectionSource> ActiveSelection();
   // Deletes the selection of the active view: to the trash, or for good.
   void DeleteSelected(bool toTrash);
+  // The right-click menu for the active view's selection, at a point on the screen
+  // (the views and the treemap call it).
+  void ShowContextMenu(const QPoint& globalPos);
 
  private:
   void ConnectFileActions();
@@ -223,7 +226,6 @@ class TfrmQuorvelMain : public QMainWindow {
   // --- context menu, drag and drop, preview, desktop (main_window_menu.cpp) --------
   void ConnectMenuAndDragDrop();
   void vstContextMenu(const QPoint& pos);
-  void ShowContextMenu(const QPoint& globalPos);
   void OpenInNewInstance();
   void QuickPreviewSelected();
   QMimeData* vstDragData();

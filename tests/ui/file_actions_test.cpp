@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 #include "private_desktop.h"
 #include "window_fixture.h"
@@ -243,6 +244,11 @@ TEST(FileActions, CopyPathAndCopyAndCutPutWhatOtherProgramsRead) {
   EXPECT_EQ(cut->data(QStringLiteral("x-special/gnome-copied-files")), "cut\n" + a + "\n" + b);
   EXPECT_EQ(cut->data(QStringLiteral("application/x-kde-cutselection")), "1");
   EXPECT_EQ(cut->urls().size(), 2);
+
+  // Dragging rows out carries the same files, whichever row the drag started on.
+  std::unique_ptr<QMimeData> dragged(w.Tree()->model()->mimeData({w.Row({"docs", "a.txt"})}));
+  ASSERT_NE(dragged, nullptr);
+  EXPECT_EQ(dragged->data(QStringLiteral("text/uri-list")), a + "\r\n" + b + "\r\n");
 }
 
 TEST(FileActions, DeleteAsksFirstThenTrashesOrRemovesForGood) {
