@@ -237,7 +237,8 @@ bool TfrmQuorvelMain::eventFilter(QObject* watched, QEvent* event) {
   }
   auto* key = static_cast<QKeyEvent*>(event);
   // Space previews the selected entry and still reaches the view.
-  if (watched == vst && key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier && !key->isAutoRepeat())
+  const bool view = watched == vst || (FFileView && watched == FFileView->View());
+  if (view && key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier && !key->isAutoRepeat())
     QuickPreviewSelected();
   // The numeric pad's / * + - reach the tree commands from any control, also a text box.
   if (key->modifiers() & Qt::KeypadModifier) {
