@@ -12,6 +12,7 @@ packages=(
   python3 gzip
   qt6-base-dev fonts-dejavu-core fonts-noto-cjk gettext
   dbus-daemon shared-mime-info adwaita-icon-theme
+  xvfb xauth x11-utils
 )
 
 missing=()

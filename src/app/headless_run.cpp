@@ -8,10 +8,10 @@
 #include "app/ini_file.h"
 #include "app/mft_helper_client.h"
 #include "app/start_time.h"
+#include "app/volume_dump.h"
 #include "engine/mft/mft_dump_command.h"
 #include "base/name_codec.h"
 #include "platform/file_entry.h"
-#include "platform/mount_table.h"
 
 namespace {
 
@@ -27,34 +27,23 @@ THeadlessOutcome Failed(std::string message, int status = 1) {
 
 std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
 
-bool IsNtfsDriveItem(const TSourceItem& d) {
-  return d.Kind == DT_NTFSDRIVE || (d.Kind == DT_DRIVE && IsNtfsMountType(d.FsType));
-}
-
 // The dump command: the Master File Table of the drive, image or device the target
 // names goes to the file, directly or through the privileged helper.
 THeadlessOutcome DumpTarget(const TStartupSettings& settings, const TCommandTarget& target,
                             const THeadlessEnvironment& env) {
   const TScanEnvironment& scan = env.Scan;
-  std::string volume, device, mountPoint;
+  TVolumeDump dump;
   if (target.Kind == TTargetKind::Folder && target.SourceIndex >= 0 &&
       IsNtfsDriveItem(scan.Sources.Items[static_cast<size_t>(target.SourceIndex)])) {
-    const TSourceItem& d = scan.Sources.Items[static_cast<size_t>(target.SourceIndex)];
-    volume = mountPoint = NameToBytes(d.Path);
-    device = d.Device;
+    dump = VolumeDumpOf(scan.Sources.Items[static_cast<size_t>(target.SourceIndex)]);
   } else if (target.Kind == TTargetKind::NtfsVolume) {
-    volume = device = target.Path;
+    dump.Volume = dump.Device = target.Path;
   } else {
     return Failed("--dumpmftfile: " + Quoted(target.Path) + " is not an NTFS drive, image or device");
   }
-  const bool regularFile = FileKindOf(device) == TFileKind::File;
-  const bool direct = regularFile || (scan.CanReadVolume && scan.CanReadVolume(device));
   const std::string file = ExpandDumpFileName(settings.DumpMFTFile, StartTimeParts());
   try {
-    if (direct || !scan.HelperCommand)
-      DumpMFTToFile(NameFromBytes(volume), file);
-    else
-      DumpMFTThroughHelper(scan.HelperCommand(volume), file, mountPoint);
+    DumpVolumeMft(dump, file, scan);
   } catch (const std::exception& e) {
     return Failed("--dumpmftfile: " + std::string(e.what()));
   }

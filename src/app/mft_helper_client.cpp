@@ -55,7 +55,8 @@ void LoadMftThroughHelper(TNTFS_FILES& store, const std::vector<std::string>& co
 }
 
 uint64_t DumpMFTThroughHelper(const std::vector<std::string>& command, const std::string& fileName,
-                              const std::string& volumeRoot, const std::function<void(int)>& onProgress) {
+                              const std::string& volumeRoot, const std::function<void(int)>& onProgress,
+                              const std::function<bool()>& cancelled) {
   const fs::path target = fs::absolute(fs::path(fileName));
   std::error_code ec;
   fs::create_directories(target.parent_path(), ec);
@@ -66,7 +67,8 @@ uint64_t DumpMFTThroughHelper(const std::vector<std::string>& command, const std
   // The helper's stream goes straight into the file, which is put in place only when
   // the helper succeeded: a failed dump never leaves a truncated file.
   TOutputFile file(target.string());
-  const THelperResult r = RunStreamingHelper(command, file.Descriptor(), onProgress);
+  const THelperResult r = RunStreamingHelper(command, file.Descriptor(), onProgress, cancelled);
+  if (r.Cancelled) throw std::runtime_error("Cancelled");
   if (!r.Started || r.ExitStatus != 0) throw std::runtime_error(HelperFailure(command, r));
   file.Commit();
   return r.Bytes;

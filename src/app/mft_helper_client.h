@@ -32,5 +32,7 @@ void LoadMftThroughHelper(TNTFS_FILES& store, const std::vector<std::string>& co
 // (platform/output_file.h), put in place only when the helper succeeded, so a failed
 // dump never leaves a truncated file. Refuses a file on `volumeRoot`'s own file system. Returns the bytes
 // written; throws with the reason.
+// `cancelled` answering true ends the helper; the dump then throws and leaves no file.
 uint64_t DumpMFTThroughHelper(const std::vector<std::string>& command, const std::string& fileName,
-                              const std::string& volumeRoot, const std::function<void(int)>& onProgress = {});
+                              const std::string& volumeRoot, const std::function<void(int)>& onProgress = {},
+                              const std::function<bool()>& cancelled = {});

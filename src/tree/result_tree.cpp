@@ -356,6 +356,35 @@ TNodeId TResultTree::FindNodeByPath(TNodeId start, std::u16string_view path) {
   return kNoNode;
 }
 
+TNodeId TResultTree::FindNodeOfRecord(const TNTFS_FILES* store, const TMFT_RECORD* record) {
+  const TNodeId top = RootNodeOf(store);
+  if (top == kNoNode || !record) return kNoNode;
+  // The way down: the record's parents up to the root shown, nearest last.
+  std::vector<const TMFT_RECORD*> way;
+  for (const TMFT_RECORD* r = record; r != Data(top).Record; r = r->ParentMFTRec) {
+    if (!r || way.size() > (1u << 20)) return kNoNode;  // not below this root, or a cycle
+    way.push_back(r);
+  }
+  TNodeId cur = top;
+  for (auto step = way.rbegin(); step != way.rend(); ++step) {
+    TNodeId match = kNoNode;
+    const uint32_t count = ChildCount(cur);
+    for (uint32_t row = 0; row < count && match == kNoNode; ++row) {
+      const TNodeId c = Child(cur, row);
+      if (!Data(c).IsFileNode) {
+        if (Data(c).Record == *step) match = c;
+      } else if (!(*step)->IsFolder()) {
+        const uint32_t inGroup = ChildCount(c);
+        for (uint32_t i = 0; i < inGroup && match == kNoNode; ++i)
+          if (Data(Child(c, i)).Record == *step) match = Child(c, i);
+      }
+    }
+    if (match == kNoNode) return kNoNode;
+    cur = match;
+  }
+  return cur;
+}
+
 void TResultTree::MarkDeleted(TNodeId n, std::vector<TNodeId>& DeletedNodesList) {
   if (!ValidId(n)) return;
   // Iterative: a subtree may be far deeper than the stack allows.

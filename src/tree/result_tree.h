@@ -114,6 +114,10 @@ class TResultTree {
   // matched against each source's root path first. Names compare exactly (a Linux
   // folder may hold both "a" and "A"); a file-group node is not a path component.
   TNodeId FindNodeByPath(TNodeId start, std::u16string_view path);
+  // The node showing `record` of `store` (inside a file group when its files are
+  // grouped), made on the way from the store's root along the record's parents; kNoNode
+  // when the record is not shown (filtered, or not below the store's root).
+  TNodeId FindNodeOfRecord(const TNTFS_FILES* store, const TMFT_RECORD* record);
   // Marks the node's record and every descendant's record Deleted, appending each node
   // newly marked to DeletedNodesList.
   void MarkDeleted(TNodeId n, std::vector<TNodeId>& DeletedNodesList);

@@ -29,6 +29,7 @@
 #include "app/debugutils.h"
 #include "base/ascii_case.h"
 #include "platform/user_account.h"
+#include "platform/user_folders.h"
 #include "ui/app_theme.h"
 #include "ui/catalogue_translator.h"
 #include "ui/filter_edit.h"
@@ -49,6 +50,7 @@ const char* const kCheckedActions[] = {
     "actDisplayBytes", "actDisplayDynamic", "actDisplayGB",          "actDisplayKB",     "actDisplayMB",
     "actDisplayTB",    "actShowAllocatedSize", "actAutoScan",         "actShowFreeSpace", "actShowTreemapFilenames",
     "actWindowsContextMenu",
+    "actRunAsAdmin",
 };
 
 }  // namespace
@@ -59,6 +61,7 @@ TfrmQuorvelMain::TfrmQuorvelMain(const TStartup& startup, const TCommandLine& co
   setObjectName(QStringLiteral("frmQuorvelMain"));
   FConfigContext.Portable = startup.Portable;
   FConfigContext.LanguageCode = startup.LanguageCode;
+  FConfigContext.DocumentsFolder = UserDocumentsFolder();
   FConfig = std::make_unique<TIniFile>(startup.ConfigFilePath);
   // A headless run never writes settings.
   if (startup.Headless) FConfig->SetReadOnly(true);
@@ -101,6 +104,7 @@ TfrmQuorvelMain::TfrmQuorvelMain(const TStartup& startup, const TCommandLine& co
   timRefreshTree.setSingleShot(true);
   timRefreshTree.setInterval(250);
   connect(&timRefreshTree, &QTimer::timeout, this, [this] { timRefreshTreeTimer(); });
+  connect(&timTask, &QTimer::timeout, this, [this] { timTaskTimer(); });
   timStartActivate.setSingleShot(true);
   timStartActivate.setInterval(50);
   connect(&timStartActivate, &QTimer::timeout, this, [this] {
@@ -127,6 +131,9 @@ TfrmQuorvelMain::~TfrmQuorvelMain() {
   timScan.stop();
   StopMonitors();
   FScan.Cancel();
+  timTask.stop();
+  FTask.Cancel();
+  FTask.Wait();
   // The views and the treemap read the results: they go before the results do.
   delete centralWidget();
   delete FTreeModel;
@@ -166,6 +173,12 @@ void TfrmQuorvelMain::closeEvent(QCloseEvent* event) {
     // goes, and their stores go with it, never touched by anyone else.
     timScan.stop();
     FScan.Cancel();
+  }
+  if (FTask.Running()) {
+    // What the task was writing is dropped; it stops at its next check.
+    timTask.stop();
+    FTask.Cancel();
+    FTask.Wait();
   }
   if (!FStartup.Headless) {
     SaveLayoutSettings();

@@ -14,6 +14,7 @@
 //   main_window_files.cpp   acting on the selected entries: open, show, copy, delete
 //   main_window_menu.cpp    the context menu, drag and drop, preview, desktop entries
 //   main_window_fileview.cpp the file view page, the file-types panel, their exports
+//   main_window_tasks.cpp   long work besides the scan: the CSV export, the MFT dump
 //
 // Main thread only. The stores a scan fills belong to the orchestrator until the scan
 // has finished, and only then replace the shown ones, with the views reset around it.
@@ -24,12 +25,14 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QTimer>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/background_task.h"
 #include "app/clparameters.h"
 #include "app/config_keys.h"
 #include "app/ini_file.h"
@@ -86,6 +89,8 @@ class TfrmQuorvelMain : public QMainWindow {
   void SaveSettingsNow();
   void EnableFilterControls(bool enabled, bool all);
   bool ScanInProgress() const { return FScanInProgress; }
+  // A scan or a task runs: the shown stores must stay as they are.
+  bool Busy() const;
   // Shows the window in another language (a catalogue folder's name) from now on, and
   // keeps the choice for the next start.
   void SetLanguage(const std::string& languageCode);
@@ -132,6 +137,10 @@ class TfrmQuorvelMain : public QMainWindow {
   void actFilterScanResultsExecute();
   void actApplyFilterExecute();
   void actNewInstanceExecute();
+  void actRestartAsAdminExecute();
+  void actRunAsAdminExecute();
+  // Whether NTFS drives this process cannot open are read through the helper.
+  bool ReadsThroughHelper() const;
   void actSelectSourceExecute(int kind);
   void UpdateFilterButton();
   void UpdateTreemapActions();
@@ -152,6 +161,23 @@ class TfrmQuorvelMain : public QMainWindow {
   TScanFilter CurrentFilter() const;
   bool FilterBarChecked() const;
   const TSourceItem* SelectedSource() const;
+
+  // --- tasks (main_window_tasks.cpp) -----------------------------------------------
+  using TTaskProgressText = std::function<QString(const TTaskProgress&)>;
+  using TTaskEnded = std::function<void(const TBackgroundTask&)>;
+  // Runs `work` in the background with `status` shown, its progress in the scan's
+  // place (`progressText` for the status line), Cancel and Escape stopping it; `ended`
+  // is called on the window's thread once it has ended, however it did.
+  void StartTask(const QString& status, TBackgroundTask::TWork work, TTaskProgressText progressText,
+                 TTaskEnded ended);
+  void timTaskTimer();
+  // The top panel between scanning or working (Cancel shown) and idle (Scan shown).
+  void ShowBusy(bool busy);
+  void UpdateTaskActions();
+  // Whether `fileName` may be written: true when it does not exist or the user said Yes.
+  bool AskToReplace(const std::string& fileName);
+  void actExportExecute();
+  void actDumpMftExecute();
 
   // --- views (main_window_views.cpp) -----------------------------------------------
   void ConnectTreeView();
@@ -272,10 +298,15 @@ class TfrmQuorvelMain : public QMainWindow {
   TValueFormat FFormat;
   TTreemapColors FColors;
   bool FScanInProgress = false;
+  bool FReadThroughHelper = false;  // chosen in the administrator bar
   bool FClosing = false;
   QTimer timScan;
   QTimer timStartActivate;
   QTimer timNewDrive;  // a drive came or went: the list is built again a moment later
+  TBackgroundTask FTask;  // an export or a dump; waited for when the window goes
+  QTimer timTask;
+  TTaskProgressText FTaskProgressText;
+  TTaskEnded FTaskEnded;
   TMountTableWatch FMountWatch;
   std::u16string CurrentDrive;
   std::u16string FCommandTarget;        // the first plain argument, resolved

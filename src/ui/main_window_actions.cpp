@@ -17,6 +17,7 @@
 #include <QTreeView>
 
 #include "app/debugutils.h"
+#include "app/elevation.h"
 #include "platform/process_start.h"
 #include "platform/program_path.h"
 #include "ui/file_types_panel.h"
@@ -70,12 +71,12 @@ const TActionSpec kActions[] = {
     {"actDeleteNoRecycle", "Delete (No undelete possible)", u"删除 (无法撤消删除)", "Shift+Del", TStart::Off},
     {"actOpen", "Open file or folder", u"打开文件或文件夹", "Return;Enter", TStart::On},
     {"actProperties", "Properties", nullptr, "Alt+Return", TStart::On},
-    {"actExport", "Export to CSV file...", u"导出到 .CSV 文件", "Ctrl+Alt+E", TStart::Later},
+    {"actExport", "Export to CSV file...", u"导出到 .CSV 文件", "Ctrl+Alt+E", TStart::Off},
     {"actExportVisible", "Copy file and size info to clipboard", u"将文件和大小信息复制到剪贴板", "Ctrl+Shift+C",
      TStart::Off},
     {"actExportFileTypes", "Export File Types to CSV file...", u"将文件类型导出到 CSV 文件", "Ctrl+Alt+F",
      TStart::Off},
-    {"DumpMFTFile1", "Dump MFT File", u"转储 MFT 文件", "", TStart::Later},
+    {"DumpMFTFile1", "Dump MFT File", u"转储 MFT 文件", "", TStart::On},
     {"actCheckForUpdatesNow", "Check for updates now", u"现在检查更新", "", TStart::Later},
     {"actResetConfig", "Reset Configuration to default values", u"将配置重置为默认值", "", TStart::Later},
     {"Exit1", "Exit", u"退出", "Alt+F4", TStart::On},
@@ -88,8 +89,8 @@ const TActionSpec kActions[] = {
     {"actFilterScanResults", "Filter Scan Results", u"过滤扫描结果", "Ctrl+Shift+F", TStart::On, true},
     {"actApplyFilter", "Apply Filter", u"应用过滤器", "Shift+F5", TStart::On},
     {"actWindowsContextMenu", "Windows Explorer context menu", u"Windows 资源管理器上下文菜单", "", TStart::On, true},
-    {"actRunAsAdmin", "Always Run as Administrator", u"总是以管理员身份运行", "", TStart::Later, true},
-    {"actRestartAsAdmin", "Restart as Administrator", u"以管理员身份重新启动", "", TStart::Later},
+    {"actRunAsAdmin", "Always Run as Administrator", u"总是以管理员身份运行", "", TStart::On, true},
+    {"actRestartAsAdmin", "Restart as Administrator", u"以管理员身份重新启动", "", TStart::On},
     {"actCheckForUpdates", "Check for updates", u"检查更新", "", TStart::Later, true},
     {"actAutoScan", "Auto scan after making selection", u"选择后自动扫描", "", TStart::On, true, true},
     {"actShowFileTypes", "Show File Types", u"显示文件类型", "F8", TStart::On, true, true},
@@ -229,6 +230,10 @@ void TfrmQuorvelMain::ApplyTranslatedCaptions() {
 }
 
 void TfrmQuorvelMain::ConnectActions() {
+  connect(Action("actRestartAsAdmin"), &QAction::triggered, this, [this] { actRestartAsAdminExecute(); });
+  connect(Action("actRunAsAdmin"), &QAction::triggered, this, [this] { actRunAsAdminExecute(); });
+  connect(Action("actExport"), &QAction::triggered, this, [this] { actExportExecute(); });
+  connect(Action("DumpMFTFile1"), &QAction::triggered, this, [this] { actDumpMftExecute(); });
   connect(Action("actScan"), &QAction::triggered, this, [this] { actScanExecute(TScanSender::Other); });
   connect(Action("actSelectFolder"), &QAction::triggered, this, [this] { actSelectSourceExecute(DT_FOLDER); });
   connect(Action("actSelectCSV"), &QAction::triggered, this, [this] { actSelectSourceExecute(DT_CSVFILE); });
@@ -255,7 +260,9 @@ void TfrmQuorvelMain::ConnectActions() {
     SaveSettingsNow();
   });
   connect(btnScan, &QPushButton::clicked, this, [this] { actScanExecute(TScanSender::ScanButton); });
+  connect(btnRestart, &QPushButton::clicked, this, [this] { Action("actRestartAsAdmin")->trigger(); });
   connect(btnCancel, &QPushButton::clicked, this, [this] {
+    if (FTask.Running()) FTask.Cancel();
     if (FScanInProgress) FScan.Cancel();
     if (FFileView->Busy()) FFileView->Cancel();
   });
@@ -336,8 +343,8 @@ void TfrmQuorvelMain::EnableFilterControls(bool enabled, bool all) {
 }
 
 void TfrmQuorvelMain::actApplyFilterExecute() {
-  // Only between scans, and only on results that are there.
-  if (FScanInProgress || !btnScan->isVisible() || !btnScan->isEnabled()) return;
+  // Only between scans and tasks, and only on results that are there.
+  if (Busy() || !btnScan->isVisible() || !btnScan->isEnabled()) return;
   btnApply->setEnabled(false);
   QApplication::setOverrideCursor(Qt::WaitCursor);
   const TScanFilter filter = FilterBarChecked() ? CurrentFilter() : TScanFilter{u"", u"", rbMatchPathFilter->isChecked()};
@@ -359,13 +366,28 @@ void TfrmQuorvelMain::actApplyFilterExecute() {
   FFileView->ResultsLoaded();
 }
 
+void TfrmQuorvelMain::actRestartAsAdminExecute() {
+  // The window never runs as root and so never restarts with raised rights: from now on
+  // it reads NTFS drives it cannot open through the privileged helper (which asks for
+  // an administrator's password), and the drive shown is scanned again that way.
+  FReadThroughHelper = true;
+  UpdateWarningPanel();
+  if (!Busy() && SelectedSource() && !FResults.Empty()) actScanExecute(TScanSender::Other);
+}
+
+void TfrmQuorvelMain::actRunAsAdminExecute() {
+  SaveSettingsNow();
+  if (Action("actRunAsAdmin")->isChecked() && !IsElevated(true)) actRestartAsAdminExecute();
+  UpdateWarningPanel();
+}
+
 void TfrmQuorvelMain::actNewInstanceExecute() {
   const std::string exe = ExecutablePath();
   if (exe.empty() || !StartDetachedProcess({exe})) LogLine("New instance: the program could not be started");
 }
 
 void TfrmQuorvelMain::actSelectSourceExecute(int kind) {
-  if (FScanInProgress) return;
+  if (Busy()) return;
   const int index = FSources.IndexOfKind(static_cast<TSourceKind>(kind));
   if (index < 0) return;
   SelectSourceQuietly(index);

@@ -375,6 +375,10 @@ void TfrmQuorvelMain::UpdateStatusPanelWidths() {
   sbTreeSelection->setFixedWidth(450 * dpi / 96);
 }
 
+bool TfrmQuorvelMain::ReadsThroughHelper() const {
+  return FStartup.Settings.Admin || FReadThroughHelper || Action("actRunAsAdmin")->isChecked();
+}
+
 void TfrmQuorvelMain::UpdateWarningPanel() {
   // Raised rights are what reading an NTFS drive's table directly takes: the bar shows
   // while a mounted NTFS drive cannot be read that way, and never on a machine without
@@ -382,7 +386,7 @@ void TfrmQuorvelMain::UpdateWarningPanel() {
   bool unreadableNtfs = false;
   for (const TSourceItem& item : FSources.Items)
     unreadableNtfs |= IsNtfsMountType(item.FsType) && item.Kind != DT_NTFSDRIVE;
-  panWarning->setVisible(unreadableNtfs && !IsElevated(true));
+  panWarning->setVisible(unreadableNtfs && !ReadsThroughHelper() && !IsElevated(true));
   const bool hideText = cbDontShowWarning->isChecked();
   lblWarning->setVisible(!hideText);
   imgWarning->setVisible(!hideText);

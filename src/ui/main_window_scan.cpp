@@ -25,6 +25,7 @@
 #include "app/drive_utils.h"
 #include "base/name_codec.h"
 #include "query/filter_results.h"
+#include "ui/file_dialog.h"
 #include "ui/file_types_panel.h"
 #include "ui/file_view_page.h"
 #include "ui/filter_edit.h"
@@ -89,8 +90,12 @@ void TfrmQuorvelMain::timNewDriveTimer() {
     }
   }
   UpdateWarningPanel();
-  // The shown source went away with its drive: nothing is shown any more.
-  if (!SelectedSource() && !FScanInProgress && !FResults.Empty()) ClearResults();
+  // The shown source went away with its drive: nothing is shown any more. A task still
+  // reads those stores: look again once it has ended.
+  if (!SelectedSource() && !FResults.Empty()) {
+    if (FTask.Running()) timNewDrive.start();
+    else if (!FScanInProgress) ClearResults();
+  }
   UpdateSelectionInfo();
 }
 
@@ -107,7 +112,7 @@ void TfrmQuorvelMain::SelectSourceQuietly(int index) {
 }
 
 void TfrmQuorvelMain::cbDriveSelect(int index) {
-  if (FChangingSourceList || index < 0 || FScanInProgress) return;
+  if (FChangingSourceList || index < 0 || Busy()) return;
   const TSourceItem& item = FSources.Items[static_cast<size_t>(index)];
   // The entries that ask for something (a folder, a file, several sources) go at once;
   // drives do when "Auto scan after making selection" is checked.
@@ -124,7 +129,7 @@ TScanFilter TfrmQuorvelMain::CurrentFilter() const {
 }
 
 void TfrmQuorvelMain::actScanExecute(TScanSender sender) {
-  if (FScanInProgress) return;  // the running scan keeps its stores
+  if (Busy()) return;  // the running scan or task keeps its stores
   const TSourceItem* item = SelectedSource();
   if (!item) return;
   LogLine(u"actScanExecute " + item->Text);
@@ -145,20 +150,20 @@ void TfrmQuorvelMain::actScanExecute(TScanSender sender) {
       return;
     }
     // The folder picker never runs an event loop of its own: it answers later.
-    auto* dialog = new QFileDialog(this, Tr(u"选择文件夹"), QStr(CurrentDrive));
+    auto* dialog = NewFileDialog(this, Tr(u"选择文件夹"), QStr(CurrentDrive));
     dialog->setObjectName(QStringLiteral("dlgSelectFolder"));
     dialog->setFileMode(QFileDialog::Directory);
     dialog->setOption(QFileDialog::ShowDirsOnly);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &QFileDialog::fileSelected, this, [this](const QString& folder) {
-      if (!folder.isEmpty() && !FScanInProgress) StartScan(TScanRequest::Of(DT_FOLDER, U16(folder)));
+      if (!folder.isEmpty() && !Busy()) StartScan(TScanRequest::Of(DT_FOLDER, U16(folder)));
     });
     dialog->open();
     return;
   }
   if (kind == DT_MFTFILE || kind == DT_CSVFILE) {
     const bool mft = kind == DT_MFTFILE;
-    auto* dialog = new QFileDialog(this);
+    auto* dialog = NewFileDialog(this);
     dialog->setObjectName(mft ? QStringLiteral("dlgOpenMft") : QStringLiteral("dlgOpenCsv"));
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setNameFilters(mft ? QStringList{Tr(u"MFT 转储") + QStringLiteral(" (*.mft *.MFT)"),
@@ -168,7 +173,7 @@ void TfrmQuorvelMain::actScanExecute(TScanSender sender) {
     dialog->setDefaultSuffix(mft ? QStringLiteral("MFT") : QStringLiteral("CSV"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &QFileDialog::fileSelected, this, [this, kind](const QString& file) {
-      if (file.isEmpty() || FScanInProgress) return;
+      if (file.isEmpty() || Busy()) return;
       if (!QFileInfo::exists(file)) {
         ShowMessage(Tr(u"文件未找到"), QMessageBox::Critical);
         return;
@@ -182,7 +187,7 @@ void TfrmQuorvelMain::actScanExecute(TScanSender sender) {
 }
 
 void TfrmQuorvelMain::StartScan(TScanRequest request) {
-  if (FScanInProgress) return;
+  if (Busy()) return;
   // The filter: the bar's when "Filter Scan Results" is checked, else the command line's.
   request.Filter = FilterBarChecked() ? CurrentFilter()
                                       : TScanFilter{FStartup.Settings.Filter, FStartup.Settings.FilterExclude,
@@ -193,7 +198,7 @@ void TfrmQuorvelMain::StartScan(TScanRequest request) {
   request.CtrlHeld = keys & Qt::ControlModifier;
   request.ShiftHeld = keys & Qt::ShiftModifier;
   request.ShowMaxModifiedDate = FShowMaxModifiedDate;
-  request.ReadNtfsThroughHelper = FStartup.Settings.Admin || FStartup.RunAsAdminChecked;
+  request.ReadNtfsThroughHelper = ReadsThroughHelper();
   FLastFilter = request.Filter;
 
   try {
@@ -209,13 +214,8 @@ void TfrmQuorvelMain::StartScan(TScanRequest request) {
   FShownPercent = -1;
   ProgressBar1->setRange(0, 100);
   ProgressBar1->setValue(0);
-  cbDrive->setEnabled(false);
-  btnScan->setEnabled(false);
-  EnableFilterControls(false, true);
-  btnScan->setVisible(false);
-  btnCancel->setVisible(true);
-  btnCancel->setEnabled(false);
-  btnRestart->setEnabled(false);
+  ShowBusy(true);
+  btnCancel->setEnabled(false);  // until the scan has really started
   QApplication::setOverrideCursor(Qt::BusyCursor);
   // The new scan is under way: only now do the shown results stop following the disk.
   ClearResults();
@@ -315,12 +315,7 @@ void TfrmQuorvelMain::FinishScan() {
 void TfrmQuorvelMain::EndScan() {
   // Whatever happened: the window is idle again.
   FScanInProgress = false;
-  cbDrive->setEnabled(true);
-  btnScan->setEnabled(true);
-  EnableFilterControls(true, true);
-  btnScan->setVisible(true);
-  btnCancel->setVisible(false);
-  btnRestart->setEnabled(Action("actRestartAsAdmin")->isEnabled());
+  ShowBusy(false);
   const bool shown = FResults.Tree.TopLevelCount() > 0;
   for (const char* name : {"actSelectParent", "actResetTreeExpansion", "actExpandAll"}) Action(name)->setEnabled(true);
   for (const char* name : {"actExportVisible", "actExportFileTypes"}) Action(name)->setEnabled(shown);

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 
 #include "app/debugutils.h"
 #include "platform/instance_lock.h"
@@ -27,6 +28,15 @@ std::string WindowUnavailableReason() {
 int RunWindow(const TStartup& startup, const TCommandLine& commandLine) {
   if (const std::string why = WindowUnavailableReason(); !why.empty()) {
     std::fprintf(stderr, "quorvel: %s\n", why.c_str());
+    return 2;
+  }
+  // A window that runs as root would write root's files into the user's folders and
+  // run the file actions with every right; reading NTFS drives goes through the helper.
+  if (::geteuid() == 0) {
+    std::fprintf(stderr,
+                 "quorvel: the window does not run as root; start it as yourself (NTFS drives are read through "
+                 "quorvel-mft-helper, which asks for the rights), or give an output option to run without a "
+                 "window\n");
     return 2;
   }
   // Qt reads its own options from argv; ours never reach it.

@@ -257,6 +257,35 @@ TEST(ResultTree, FindNodeByPathComparesExactly) {
   EXPECT_EQ(t.Data(t.FindNodeByPath(a, u"x")).Record, deep);
 }
 
+TEST(ResultTree, FindNodeOfRecordWalksTheRecordsParentsAndOpensGroups) {
+  TStoreBuilder b(u"/home/me");
+  PMFT_RECORD docs = b.Folder(b.root, u"docs");
+  PMFT_RECORD deep = b.Folder(docs, u"deep");
+  PMFT_RECORD grouped = nullptr;
+  for (int i = 0; i < 5; ++i) grouped = b.File(deep, u"f" + std::u16string(1, u'0' + i), 1);
+  PMFT_RECORD hidden = b.File(docs, u"hidden", 1);
+  hidden->Filtered = true;
+  b.Totals();
+  TStoreBuilder other(u"/srv");
+  PMFT_RECORD there = other.File(other.root, u"there", 1);
+  other.Totals();
+  TNTFS_FILES_ARRAY m;
+  m.push_back(std::move(b.store));
+  m.push_back(std::move(other.store));
+  TResultTree t;
+  ASSERT_TRUE(t.LoadTree(m));
+
+  for (const TMFT_RECORD* r : std::vector<const TMFT_RECORD*>{deep, grouped, m[0]->MFTRoot}) {
+    const TNodeId n = t.FindNodeOfRecord(m[0].get(), r);
+    ASSERT_NE(n, kNoNode);
+    EXPECT_EQ(t.Data(n).Record, r);
+  }
+  EXPECT_TRUE(t.Data(t.Parent(t.FindNodeOfRecord(m[0].get(), grouped))).IsFileNode);
+  EXPECT_EQ(t.Data(t.FindNodeOfRecord(m[1].get(), there)).Record, there);
+  EXPECT_EQ(t.FindNodeOfRecord(m[0].get(), hidden), kNoNode);  // filtered: not shown
+  EXPECT_EQ(t.FindNodeOfRecord(m[1].get(), deep), kNoNode);    // another store's record
+}
+
 TEST(ResultTree, MarkDeletedMarksTheSubtreeOnce) {
   TStoreBuilder b;
   PMFT_RECORD d = b.Folder(b.root, u"d");
