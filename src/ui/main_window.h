@@ -307,6 +307,7 @@ class TfrmQuorvelMain : public QMainWindow {
   QTimer timTask;
   TTaskProgressText FTaskProgressText;
   TTaskEnded FTaskEnded;
+  bool FMonitorChangesWait = false;  // changes arrived while a task ran
   TMountTableWatch FMountWatch;
   std::u16string CurrentDrive;
   std::u16string FCommandTarget;        // the first plain argument, resolved

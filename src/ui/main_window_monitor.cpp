@@ -64,6 +64,11 @@ void TfrmQuorvelMain::StopMonitors() {
 }
 
 void TfrmQuorvelMain::DeliverMonitorChanges(uint64_t generation) {
+  // An export or a dump reads the stores meanwhile: the changes wait until it has ended.
+  if (FTask.Running()) {
+    FMonitorChangesWait = true;
+    return;
+  }
   // A handler may not stop the monitors (none does), but a stop between the post and
   // this call leaves nothing to deliver.
   for (size_t i = 0; i < Monitors.size() && generation == FMonitorGeneration; ++i)
@@ -91,6 +96,10 @@ void TfrmQuorvelMain::MonitorTrouble(const TMonitorNotice& notice) {
 
 void TfrmQuorvelMain::timRefreshTreeTimer() {
   if (FRefreshTag) return;
+  if (FTask.Running()) {
+    timRefreshTree.start();  // the totals change once the task has let go of the stores
+    return;
+  }
   FRefreshTag = 1;
   timRefreshTree.stop();
   if (!FResults.Empty()) {

@@ -77,6 +77,10 @@ void TfrmQuorvelMain::timTaskTimer() {
   FTaskEnded = nullptr;
   FTaskProgressText = nullptr;
   if (ended) ended(FTask);
+  if (FMonitorChangesWait) {
+    FMonitorChangesWait = false;
+    DeliverMonitorChanges(FMonitorGeneration);
+  }
 }
 
 void TfrmQuorvelMain::ShowBusy(bool busy) {

@@ -10,6 +10,7 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -190,12 +191,15 @@ TEST(WindowTasks, DumpMftFileWantsAnNtfsDriveAndWritesItsTable) {
   const std::string image = ntfs_images::Fixture("ntfs", "features.img");
   ASSERT_FALSE(image.empty());
   // On a disk, not in memory: file systems held in memory are no drives.
-  const std::string point = QV_BINARY_DIR "/window-dump-mount";
-  std::filesystem::create_directories(point);
+  std::string point = QV_BINARY_DIR "/window-dump-XXXXXX";
+  ASSERT_NE(::mkdtemp(point.data()), nullptr);
   if (TTempFolder::Run({"ntfs-3g", "-o", "ro", image, point}) != 0) SKIP_OR_FAIL_IN_CI("cannot mount here");
   struct Unmount {
     std::string at;
-    ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+    ~Unmount() {
+      ::umount2(at.c_str(), MNT_DETACH);
+      ::rmdir(at.c_str());
+    }
   } unmount{point};
 
   TWindowFixture w({point});
