@@ -53,10 +53,10 @@ TBackgroundTask::TWork CsvExportJob(const TScanResults& results, TCsvExportReque
       starts.push_back(n);
       total += EntriesBelow(s.Record);
     }
-    if (request.Selection.empty())
+    if (request.Selection.empty() && !request.FileView)
       for (uint32_t i = 0; i < tree.TopLevelCount(); ++i)
         total += EntriesBelow(tree.Data(tree.Child(kInvisibleRoot, i)).Record);
-    else if (starts.empty())
+    else if (starts.empty() && !request.Selection.empty())
       throw std::runtime_error("the selected entries are no longer shown");
 
     TCountingView view(tree, task, total);
@@ -64,7 +64,12 @@ TBackgroundTask::TWork CsvExportJob(const TScanResults& results, TCsvExportReque
     options.PercentOfAllocated = request.Sort.Column == tcAllocated;
     TCsvExport exporter(view, options);
     exporter.SetDiskSizes(results.m, results.ds);
-    written = RunCsvExport(exporter, view, starts, request.FileName);
+    if (request.FileView && starts.empty()) {
+      exporter.WriteFile(request.FileName, {});  // an empty list: the header alone
+      written = {request.FileName};
+    } else {
+      written = RunCsvExport(exporter, view, starts, request.FileName);
+    }
     task.Report(total, total);
   };
 }

@@ -20,12 +20,15 @@ struct TCsvExportRequest {
   bool FileNodesEnabled = true;
   int FileNodeMinGroupSize = 4;
   // The selection list of the view (ExportSelectionList) as records with their stores,
-  // in selection order; empty: every source, one file each.
+  // in selection order; empty: every source, one file each. The file view hands in its
+  // rows (FileView): they go into one file, which holds only the header when there are
+  // none.
   struct TSelected {
     const TNTFS_FILES* Store;
     const TMFT_RECORD* Record;
   };
   std::vector<TSelected> Selection;
+  bool FileView = false;
 };
 
 // The work of one export run over `results`. The names of the files written go to

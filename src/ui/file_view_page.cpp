@@ -564,6 +564,17 @@ std::vector<TSelectedRecord> TFileViewPage::SelectedRecords() const {
   return out;
 }
 
+std::vector<TSelectedRecord> TFileViewPage::ListedRecords() const {
+  std::vector<TSelectedRecord> out;
+  for (int row = 0; row < FModel->rowCount(); ++row) {
+    const QModelIndex i = FModel->index(row, 0);
+    const TNTFS_FILES* store = FModel->StoreOf(i);
+    const TMFT_RECORD* r = FModel->RecordOf(i);
+    if (store && r) out.push_back({store, const_cast<PMFT_RECORD>(r)});
+  }
+  return out;
+}
+
 std::vector<std::u16string> TFileViewPage::SelectedPaths() const {
   std::vector<std::u16string> paths;
   for (const TSelectedRecord& s : SelectedRecords()) paths.push_back(s.Store->GetFullPath(s.Record));

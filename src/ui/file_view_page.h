@@ -67,6 +67,8 @@ class TFileViewPage : public QWidget {
   QTreeView* View() const { return vstFiles; }
   std::vector<TSelectedRecord> SelectedRecords() const;
   std::vector<std::u16string> SelectedPaths() const;
+  // Every row of the list (not the copies below a duplicate), in the order shown.
+  std::vector<TSelectedRecord> ListedRecords() const;
   // The clipboard text of the view: the selected rows, or every visible row.
   std::u16string ClipboardText() const;
   bool Busy() const { return FBusy; }

@@ -11,6 +11,7 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QTabWidget>
 #include <QPushButton>
 #include <QTreeView>
 #include <ctime>
@@ -25,6 +26,7 @@
 #include "platform/user_folders.h"
 #include "ui/export_options_dialog.h"
 #include "ui/file_dialog.h"
+#include "ui/file_view_page.h"
 #include "ui/main_window.h"
 #include "ui/result_tree_model.h"
 #include "ui/ui_text.h"
@@ -110,14 +112,22 @@ bool TfrmQuorvelMain::AskToReplace(const std::string& fileName) {
 
 void TfrmQuorvelMain::actExportExecute() {
   if (!Action("actExport")->isEnabled() || Busy()) return;
-  // The tree page is the one exported (the file view's rows come with the file view).
-  std::vector<TNodeId> selected;
-  for (const QModelIndex& i : vst->selectionModel()->selectedRows()) selected.push_back(FTreeModel->NodeOf(i));
-  TTreeExportView shown(FResults.Tree);
-  const std::vector<TNodeId> selection = ExportSelectionList(shown, selected);
+  // The page shown is exported: the tree, or the file view's list.
+  const bool treeView = pcMain->currentWidget() != tsFiles;
+  std::vector<TCsvExportRequest::TSelected> selection;
+  if (treeView) {
+    std::vector<TNodeId> selected;
+    for (const QModelIndex& i : vst->selectionModel()->selectedRows()) selected.push_back(FTreeModel->NodeOf(i));
+    TTreeExportView shown(FResults.Tree);
+    for (TNodeId n : ExportSelectionList(shown, selected))
+      selection.push_back({FResults.Tree.StoreOf(n), FResults.Tree.Data(n).Record});
+  } else {
+    for (const TSelectedRecord& r : FFileView->SelectedRecords())
+      if (!r.Record->Deleted) selection.push_back({r.Store, r.Record});
+  }
   QString selectionText;
   for (size_t i = 0; i < selection.size() && i < 2; ++i)
-    selectionText += (i ? QStringLiteral("\n") : QString()) + QStr(FResults.Tree.FullPath(selection[i]));
+    selectionText += (i ? QStringLiteral("\n") : QString()) + QStr(selection[i].Store->GetFullPath(selection[i].Record));
   if (selection.size() > 2) selectionText += QStringLiteral("\n+ ") + QString::number(selection.size() - 2);
 
   const std::string folder = NameToBytes(ConfigText(*FConfig, FConfigContext, kMainSection, "export_folder"));
@@ -126,7 +136,7 @@ void TfrmQuorvelMain::actExportExecute() {
   TfrmExportOptions dialog(*FConfig, FConfigContext, FCommandLine, lineOptions, this);
   dialog.Prepare(DefaultExportFileName(folder.empty() ? UserDocumentsFolder() : folder,
                                        extension.empty() ? ".csv" : extension, LocalTimeNow()),
-                 {true, selectionText});
+                 {treeView, selectionText});
   if (dialog.exec() != QDialog::Accepted || Busy() || FResults.Tree.TopLevelCount() == 0) return;
   const std::string fileName = dialog.FileName();
   const QFileInfo chosen(QString::fromStdString(fileName));
@@ -142,9 +152,12 @@ void TfrmQuorvelMain::actExportExecute() {
   request.Sort = FResults.Tree.Sort();
   request.FileNodesEnabled = FResults.Tree.FileNodesEnabled;
   request.FileNodeMinGroupSize = FResults.Tree.FileNodeMinGroupSize;
-  // "Selected only" unchecked exports the whole view.
-  if (dialog.SelectedOnly())
-    for (TNodeId n : selection) request.Selection.push_back({FResults.Tree.StoreOf(n), FResults.Tree.Data(n).Record});
+  // "Selected only" unchecked exports the whole view: the tree one file per source, the
+  // file view its whole list in one file.
+  request.FileView = !treeView;
+  if (dialog.SelectedOnly()) request.Selection = std::move(selection);
+  else if (!treeView)
+    for (const TSelectedRecord& r : FFileView->ListedRecords()) request.Selection.push_back({r.Store, r.Record});
 
   auto written = std::make_shared<std::vector<std::string>>();
   StartTask(

@@ -5,12 +5,15 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTabWidget>
 #include <QSpinBox>
 #include <QTimer>
 #include <sys/mount.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -221,4 +224,44 @@ TEST(WindowTasks, DumpMftFileWantsAnNtfsDriveAndWritesItsTable) {
   ASSERT_GT(table.size(), 16u * 1024);
   EXPECT_EQ(table.substr(0, 4), "FILE");  // the first record of the table
   EXPECT_NE(table.find("VOLDATA2"), std::string::npos);  // and the volume's geometry after it
+}
+
+TEST(WindowTasks, ExportOfTheFileViewWritesItsRowsOrItsSelection) {
+  TExportTree t;
+  TTempFolder out;
+  TWindowFixture w({t.root});
+  ASSERT_TRUE(w.WaitForScan());
+  auto* files = w.Find<QTreeView>("vstFiles");
+  QSignalSpy resets(files->model(), &QAbstractItemModel::modelReset);
+  w.Find<QTabWidget>("pcMain")->setCurrentWidget(w.Find<QWidget>("tsFiles"));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return resets.count() >= 2 && files->model()->rowCount() == 8 && w.Find<QPushButton>("btnScan")->isEnabled(); },
+      30000));
+
+  auto exportTo = [&](const std::string& name, bool expectSelected) {
+    OnNextDialog<QDialog>([&, name, expectSelected](QDialog* d) {
+      EXPECT_TRUE(In<QRadioButton>(d, "rbFileView")->isChecked());
+      EXPECT_EQ(In<QCheckBox>(d, "cbSelectedOnly")->isChecked(), expectSelected);
+      In<QCheckBox>(d, "cbExportDriveSize")->setChecked(false);
+      In<QLineEdit>(d, "edFilename")->setText(QString::fromStdString(name));
+      In<QPushButton>(d, "btnOK")->click();
+    });
+    w.Act("actExport")->trigger();
+    EXPECT_TRUE(WaitForStatus(w, Tr(u"导出完成.")));
+    w.CloseMessages();
+    return ReadAll(name);
+  };
+
+  // The whole list, in its order (largest first): the header and the eight files.
+  const std::string all = exportTo(out / "all.csv", false);
+  EXPECT_EQ(std::count(all.begin(), all.end(), '\n'), 9) << all;
+  EXPECT_LT(all.find("/data/one/only.txt\""), all.find("/data/many/f6.bin\""));
+
+  // Two selected rows: exactly two rows.
+  files->setFocus();
+  files->selectionModel()->select(files->model()->index(1, 0),
+                                  QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  files->selectionModel()->select(files->model()->index(3, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  const std::string two = exportTo(out / "two.csv", true);
+  EXPECT_EQ(std::count(two.begin(), two.end(), '\n'), 3) << two;
 }
