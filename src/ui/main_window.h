@@ -39,6 +39,7 @@
 #include "app/scan_orchestration.h"
 #include "app/scan_results.h"
 #include "app/source_list.h"
+#include "app/volume_dump.h"
 #include "app/startup.h"
 #include "export/value_format.h"
 #include "monitor/folder_mon.h"
@@ -178,6 +179,7 @@ class TfrmQuorvelMain : public QMainWindow {
   bool AskToReplace(const std::string& fileName);
   void actExportExecute();
   void actDumpMftExecute();
+  void DumpMftTo(const TVolumeDump& dump, const std::string& fileName);
 
   // --- views (main_window_views.cpp) -----------------------------------------------
   void ConnectTreeView();

@@ -191,16 +191,22 @@ void TfrmQuorvelMain::actDumpMftExecute() {
     return;
   }
   const TVolumeDump dump = VolumeDumpOf(*item);
-  std::unique_ptr<QFileDialog> dialog(NewFileDialog(this, Tr(u"转储 MFT 文件"),
-                                                    QString::fromStdString(UserDocumentsFolder()),
-                                                    Tr(u"MFT 转储") + QStringLiteral(" (*.mft *.MFT)")));
+  // The save dialog never runs an event loop of its own: the dump starts when it answers.
+  QFileDialog* dialog = NewFileDialog(this, Tr(u"转储 MFT 文件"), QString::fromStdString(UserDocumentsFolder()),
+                                      Tr(u"MFT 转储") + QStringLiteral(" (*.mft *.MFT)"));
   dialog->setObjectName(QStringLiteral("dlgSaveMft"));
   dialog->setAcceptMode(QFileDialog::AcceptSave);
   dialog->setDefaultSuffix(QStringLiteral("mft"));
   // The question below asks about an existing file, in the window's language.
   dialog->setOption(QFileDialog::DontConfirmOverwrite);
-  if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty() || Busy()) return;
-  const std::string fileName = dialog->selectedFiles().first().toStdString();
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  connect(dialog, &QFileDialog::fileSelected, this,
+          [this, dump](const QString& file) { DumpMftTo(dump, file.toStdString()); });
+  dialog->open();
+}
+
+void TfrmQuorvelMain::DumpMftTo(const TVolumeDump& dump, const std::string& fileName) {
+  if (fileName.empty() || Busy()) return;
   if (!AskToReplace(fileName)) {
     lblStatus->setText(Tr(u"MFT 转储已取消..."));
     return;

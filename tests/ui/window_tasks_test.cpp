@@ -210,11 +210,11 @@ TEST(WindowTasks, DumpMftFileWantsAnNtfsDriveAndWritesItsTable) {
   auto* drive = w.Find<QComboBox>("cbDrive");
   ASSERT_TRUE(drive->currentText().contains(QString::fromStdString(point))) << drive->currentText().toStdString();
   const std::string dump = out / "features.mft";
-  OnNextDialog<QFileDialog>([&](QFileDialog* d) {
-    d->selectFile(QString::fromStdString(dump));
-    static_cast<QDialog*>(d)->accept();  // as the Save button does
-  });
   w.Act("DumpMFTFile1")->trigger();
+  QFileDialog* save = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (save = w.Window().findChild<QFileDialog*>("dlgSaveMft")) != nullptr; }, 5000));
+  save->selectFile(QString::fromStdString(dump));
+  QMetaObject::invokeMethod(save, "accept");  // as the Save button does
   ASSERT_TRUE(WaitForStatus(w, Tr(u"MFT 数据转储完成.")));
   ASSERT_EQ(w.Messages().size(), 1u);
   EXPECT_EQ(w.Messages().front()->informativeText(),
