@@ -13,3 +13,5 @@ std::string UserName() {
     return result->pw_name;
   return "Unknown";
 }
+
+bool RunningAsRoot() { return ::geteuid() == 0; }

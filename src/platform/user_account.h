@@ -5,3 +5,6 @@
 
 // The login name of the real user ("Unknown" when the account database has none).
 std::string UserName();
+
+// Whether the program runs with root's rights (effective user 0).
+bool RunningAsRoot();

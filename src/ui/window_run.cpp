@@ -3,10 +3,10 @@
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
-#include <unistd.h>
 
 #include "app/debugutils.h"
 #include "platform/instance_lock.h"
+#include "platform/user_account.h"
 #include "ui/main_window.h"
 
 namespace {
@@ -32,7 +32,7 @@ int RunWindow(const TStartup& startup, const TCommandLine& commandLine) {
   }
   // A window that runs as root would write root's files into the user's folders and
   // run the file actions with every right; reading NTFS drives goes through the helper.
-  if (::geteuid() == 0) {
+  if (RunningAsRoot()) {
     std::fprintf(stderr,
                  "quorvel: the window does not run as root; start it as yourself (NTFS drives are read through "
                  "quorvel-mft-helper, which asks for the rights), or give an output option to run without a "
