@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "engine/store/ntfs_files.h"
 
@@ -34,4 +35,26 @@ inline PMFT_RECORD AddSyntheticRecord(TNTFS_FILES& store, PMFT_RECORD parent, bo
   store.AddToFileList(r);
   if (folder) store.AddToDirList(r);
   return r;
+}
+
+// The treemap benchmarks' tree: n records, folders with a fan-out of 4 down to depth 9
+// (a tenth of the records at most), the files spread over them, sizes from a few hundred
+// bytes to a hundred megabytes; totalled.
+inline void BuildFolderTreeStore(TNTFS_FILES& store, uint64_t n, std::span<const char16_t* const> exts) {
+  store.FFileList.reserve(n);
+  uint64_t recno = FIRST_FREE_RECNO;
+  auto add = [&](PMFT_RECORD parent, bool folder, uint64_t i) {
+    return AddSyntheticRecord(store, parent, folder, recno, SyntheticName(i, folder, exts),
+                              ((i * 7919) % 1000) * ((i * 104729) % 3 == 0 ? 100000 : 100));
+  };
+  std::vector<PMFT_RECORD> folders{add(nullptr, true, 0)};
+  store.MFTRoot = folders[0];
+  for (size_t level = 0, begin = 0; level < 9; ++level) {
+    const size_t end = folders.size();
+    for (size_t f = begin; f < end && folders.size() < n / 10; ++f)
+      for (int k = 0; k < 4; ++k) folders.push_back(add(folders[f], true, folders.size()));
+    begin = end;
+  }
+  for (uint64_t i = folders.size(); i < n; ++i) add(folders[(i * 40503) % folders.size()], false, i);
+  store.CalculateDirSizes(true, false, true, false, false);
 }

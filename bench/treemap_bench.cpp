@@ -40,27 +40,6 @@ double Ms(double since) { return CpuMs() - since; }
 const char16_t* const kExts[] = {u".txt", u".jpg", u".pdf", u".dat", u".log", u".mp4", u".cpp",
                                  u".iso", u".zip", u".mp3", u".png", u".doc", u".exe", u".dll"};
 
-std::u16string MakeName(uint64_t i, bool folder) { return SyntheticName(i, folder, kExts); }
-
-void Build(TNTFS_FILES& store, uint64_t n) {
-  store.FFileList.reserve(n);
-  uint64_t recno = FIRST_FREE_RECNO;
-  auto add = [&](PMFT_RECORD parent, bool folder, uint64_t i) {
-    PMFT_RECORD r = AddSyntheticRecord(store, parent, folder, recno, MakeName(i, folder), ((i * 7919) % 1000) * ((i * 104729) % 3 == 0 ? 100000 : 100));
-    return r;
-  };
-  std::vector<PMFT_RECORD> folders{add(nullptr, true, 0)};
-  store.MFTRoot = folders[0];
-  for (size_t level = 0, begin = 0; level < 9; ++level) {
-    const size_t end = folders.size();
-    for (size_t f = begin; f < end && folders.size() < n / 10; ++f)
-      for (int k = 0; k < 4; ++k) folders.push_back(add(folders[f], true, folders.size()));
-    begin = end;
-  }
-  for (uint64_t i = folders.size(); i < n; ++i) add(folders[(i * 40503) % folders.size()], false, i);
-  store.CalculateDirSizes(true, false, true, false, false);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -73,7 +52,7 @@ int main(int argc, char** argv) {
     m[0]->CalculateDirSizes(true, false, false, false, false);
   } else {
     m.push_back(std::make_unique<TNTFS_FILES>(u"/bench", true));
-    Build(*m[0], std::strtoull(arg.c_str(), nullptr, 10));
+    BuildFolderTreeStore(*m[0], std::strtoull(arg.c_str(), nullptr, 10), kExts);
   }
   size_t n = 0;
   for (const TMFT_RECORD* r : m[0]->FFileList) n += r != nullptr;

@@ -56,6 +56,9 @@ void TTreemapRenderer::Draw(TTreemapBitmap& bitmap, const TTreemapDrawSettings& 
                     ScaleLuminance(FColors.Palette()[kOtherExtensionsSlot], 0.8));
   }
   FreeSpaceRect.clear();
+  // Rectangles of an earlier drawing would be hit and outlined where nothing is drawn
+  // now (a subtree that has shrunk below a pixel keeps its children's old places).
+  FTree.ClearTreemapCaches();
 
   // Whatever happens inside, the text engine is put back.
   struct TRestore {

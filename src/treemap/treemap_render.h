@@ -56,7 +56,9 @@ class TTreemapRenderer {
   // moved by 20 or more (the window keeps responsive from here).
   std::function<void(int percent)> OnProgress;
 
-  // Draws the whole treemap into `bitmap` (which sets the size). The tree is drawn in
+  // Draws the whole treemap into `bitmap` (which sets the size). Every rectangle of an
+  // earlier drawing is discarded first: afterwards exactly the nodes of this drawing
+  // have a TreemapCache. The tree is drawn in
   // descending size order: when it is not sorted by "% of Parent", "Size" or
   // "Allocated" descending, each folder's children are drawn by "Allocated" descending.
   // The tree's own order is never changed.

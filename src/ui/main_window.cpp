@@ -76,7 +76,7 @@ TfrmQuorvelMain::TfrmQuorvelMain(const TStartup& startup, const TCommandLine& co
   ConnectFileActions();
   ConnectMenuAndDragDrop();
   ConnectFileView();
-  panTreemap->RootCaption = [this](const TNTFS_FILES* store) { return RootCaption(store); };
+  ConnectTreemap();
   EnableFilterControls(false, false);
   ApplyTheme();
   ApplyTranslatedCaptions();
@@ -288,9 +288,9 @@ void TfrmQuorvelMain::ChangeFontHeight(int delta) {
   }
 }
 
-void TfrmQuorvelMain::ApplyTheme() {
+void TfrmQuorvelMain::ApplyTheme(int forceTheme) {
   const bool system = AsciiEqualNoCase(UserName(), "SYSTEM");
-  const TThemeValues theme = SetupQuorvelTheme(UIThemeSetting(*FConfig), system);
+  const TThemeValues theme = SetupQuorvelTheme(forceTheme < 0 ? UIThemeSetting(*FConfig) : forceTheme, system);
   FDark = theme.Dark;
   FTreeDelegate->Dark = FDark;
   FTreeDelegate->AlternateRows = FAltRowColors;

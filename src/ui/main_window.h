@@ -9,7 +9,9 @@
 //   main_window_layout.cpp  the widgets and their places
 //   main_window_actions.cpp the actions table, the menus and the option toggles
 //   main_window_scan.cpp    choosing a source, scanning, progress, the space labels
-//   main_window_views.cpp   the tree view's commands, selection summary, the treemap
+//   main_window_views.cpp   the tree view's commands, selection summary
+//   main_window_treemap.cpp the treemap: drawing, pointing and clicking, zoom, colours,
+//                           saving the picture
 //   main_window_monitor.cpp live changes: folder monitors, removals, the refresh
 //   main_window_files.cpp   acting on the selected entries: open, show, copy, delete
 //   main_window_menu.cpp    the context menu, drag and drop, preview, desktop entries
@@ -191,7 +193,6 @@ class TfrmQuorvelMain : public QMainWindow {
   void actReselectChildExecute();
   void actResetTreeExpansionExecute();
   void actExpandAllExecute();
-  void RedrawTreemap();
   // After the results were loaded or filtered anew: the colours follow the file types,
   // and a single source shows its root opened.
   void ResultsReloaded();
@@ -206,6 +207,7 @@ class TfrmQuorvelMain : public QMainWindow {
     std::vector<TViewPath> Expanded;
     std::vector<TViewPath> Selected;
     std::optional<TViewPath> Current;
+    std::optional<TViewPath> ZoomRoot;  // the treemap's zoom
   };
   TViewState SaveViewState();
   TViewPath PathOf(TNodeId node) const;
@@ -263,6 +265,34 @@ class TfrmQuorvelMain : public QMainWindow {
   QTimer timDoDragDrop;
   TSourceKind FDropKind = DT_FOLDER;
   QString DragDropFilename;
+  // --- the treemap (main_window_treemap.cpp) --------------------------------------
+  void ConnectTreemap();
+  // RedrawTreemap: the on-screen drawing with the options of the menu; without `force`
+  // a picture of the same size stays.
+  void RedrawTreemap(bool force = true);
+  void TreemapClick(TNodeId node, Qt::KeyboardModifiers modifiers);
+  void TreemapDoubleClick(TNodeId node);
+  void TreemapContextMenu(TNodeId node, const QPoint& globalPos);
+  void actZoomExecute();
+  void actUnzoomExecute();
+  // The zoom root: the node, or kNoNode for none. The only source's root is no zoom.
+  void SetTreemapRoot(TNodeId node);
+  TNodeId TreemapRoot() const;
+  // The first selected entry as a folder: a file stands for its folder.
+  TNodeId FirstSelectedFolder() const;
+  QMenu* puTreeOptions = nullptr;
+  // The two dialogs (main_window_treemap_dialogs.cpp).
+  struct TTreemapFileChoice {
+    int Width = 1920;
+    int Height = 1080;
+    bool Grayscale = false;
+    bool FreeSpace = false;
+  };
+  void actSetColorsExecute();
+  void actExportTreemapExecute();
+  void AskTreemapImageFile(const TTreemapFileChoice& choice);
+  void WriteTreemapImageFile(const QString& file, const TTreemapFileChoice& choice);
+  QString FLastTreemapFolder;
 
   // --- file view and file types (main_window_fileview.cpp) ------------------------------
   void ConnectFileView();
@@ -282,7 +312,8 @@ class TfrmQuorvelMain : public QMainWindow {
   void ReadOptions();
   void ChangeFontHeight(int delta);
   void DpiChanged();
-  void ApplyTheme();
+  // SetupQuorvelTheme for the window: -1 the stored "uitheme", 0-2 that one (a preview).
+  void ApplyTheme(int forceTheme = -1);
 
   // Start-up.
   TStartup FStartup;

@@ -59,9 +59,9 @@ const TActionSpec kActions[] = {
     {"actExpandAll", "Expand All", u"全部展开", "Shift+F4", TStart::Off},
     {"actSelectParent", "Select Parent", u"选择父", "F6", TStart::Off},
     {"actReselectChild", "Reselect Child", u"重新选择子", "F7", TStart::Off},
-    {"actZoom", "Zoom Treemap", u"放大树图", "F10", TStart::Later},
-    {"actUnzoom", "Unzoom Treemap", u"缩小树图", "F11", TStart::Later},
-    {"actExportTreemap", "Save Treemap Image as .png file", u"将树图图像另存为 .png 文件", "Ctrl+S", TStart::Later},
+    {"actZoom", "Zoom Treemap", u"放大树图", "F10", TStart::Off},
+    {"actUnzoom", "Unzoom Treemap", u"缩小树图", "F11", TStart::Off},
+    {"actExportTreemap", "Save Treemap Image as .png file", u"将树图图像另存为 .png 文件", "Ctrl+S", TStart::Off},
     {"actExplorerHere", "Explore Folder", u"浏览文件夹", "Ctrl+E", TStart::Off},
     {"actCommandPromptHere", "Command Prompt Here", u"命令提示符", "Ctrl+P", TStart::Off},
     {"actCopyPath", "Copy Path", u"复制路径", "Ctrl+Alt+C", TStart::Off},
@@ -99,7 +99,7 @@ const TActionSpec kActions[] = {
     {"actShowFreeSpace", "Show Free Space on Treemap", u"在树图上显示可用空间", "Ctrl+Shift+S", TStart::On, true},
     {"actShowTreemapFilenames", "Show Folder and File Names on Treemap", u"在树图上显示文件夹和文件名",
      "Ctrl+Shift+N", TStart::On, true, true},
-    {"actSetColors", "Colors...", u"颜色", "", TStart::Later},
+    {"actSetColors", "Colors...", u"颜色", "", TStart::On},
     {"actTweaks", "Tweaks...", u"调整", "", TStart::Later},
     {"actLanguage", "Language...", nullptr, "", TStart::Later},
 };
@@ -310,15 +310,11 @@ void TfrmQuorvelMain::actShowFileTypesExecute() {
 void TfrmQuorvelMain::actShowTreemapExecute() {
   const bool shown = Action("actShowTreemap")->isChecked();
   panTreemap->setVisible(shown);
+  // A hidden treemap is not zoomed.
+  if (!shown) SetTreemapRoot(kNoNode);
   if (shown) RedrawTreemap();
   UpdateTreemapActions();
   SaveSettingsNow();
-}
-
-void TfrmQuorvelMain::UpdateTreemapActions() {
-  // Zooming comes with the treemap's interaction; until then both stay off.
-  Action("actZoom")->setEnabled(false);
-  Action("actUnzoom")->setEnabled(false);
 }
 
 void TfrmQuorvelMain::actFilterScanResultsExecute() {
@@ -348,10 +344,13 @@ void TfrmQuorvelMain::actApplyFilterExecute() {
   btnApply->setEnabled(false);
   QApplication::setOverrideCursor(Qt::WaitCursor);
   const TScanFilter filter = FilterBarChecked() ? CurrentFilter() : TScanFilter{u"", u"", rbMatchPathFilter->isChecked()};
-  const TViewState state = SaveViewState();
+  TViewState state = SaveViewState();
   StopMonitors();
   FFileView->ClearResults();
   FFileTypes->Clear();
+  // The filtered tree is new: the zoom ends with the old one.
+  state.ZoomRoot.reset();
+  panTreemap->Clear();
   FTreeModel->BeginReload();
   FResults.ApplyFilter(filter);
   FShownFilter = filter;

@@ -343,6 +343,7 @@ void TfrmQuorvelMain::ClearResults() {
   FResults.Clear();
   FTreeModel->EndReload();
   UpdateFileActions();
+  UpdateTreemapActions();
   UpdateSelectionInfo();
   UpdateTreeSelectionStatus();
 }

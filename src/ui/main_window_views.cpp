@@ -21,7 +21,10 @@
 void TfrmQuorvelMain::ConnectTreeView() {
   QHeaderView* header = vst->header();
   connect(header, &QHeaderView::sectionClicked, this, [this](int column) { vstHeaderClick(column); });
-  connect(vst->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { vstSelectionChanged(); });
+  connect(vst->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+    vstSelectionChanged();
+    panTreemap->SelectionChanged();
+  });
   connect(vst->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { vstSelectionChanged(); });
   connect(vst, &QTreeView::entered, this, [this](const QModelIndex& index) {
     const TNodeId node = FTreeModel->NodeOf(index);
@@ -124,9 +127,13 @@ void TfrmQuorvelMain::actReselectChildExecute() {
 }
 
 void TfrmQuorvelMain::actResetTreeExpansionExecute() {
-  vst->clearSelection();
-  vst->collapseAll();
-  if (FResults.Tree.TopLevelCount() == 1) vst->expand(FTreeModel->IndexOf(FResults.Tree.Child(kInvisibleRoot, 0)));
+  if (FResults.Tree.TopLevelCount() > 0) {
+    vst->clearSelection();
+    vst->collapseAll();
+    if (FResults.Tree.TopLevelCount() == 1) vst->expand(FTreeModel->IndexOf(FResults.Tree.Child(kInvisibleRoot, 0)));
+  }
+  // The whole tree again: the treemap shows all of it too.
+  SetTreemapRoot(kNoNode);
 }
 
 void TfrmQuorvelMain::actExpandAllExecute() {
@@ -180,6 +187,7 @@ TfrmQuorvelMain::TViewState TfrmQuorvelMain::SaveViewState() {
     if (!p.Path.empty()) state.Selected.push_back(std::move(p));
   }
   if (vst->currentIndex().isValid()) state.Current = PathOf(FTreeModel->NodeOf(vst->currentIndex()));
+  if (TreemapRoot() != kNoNode) state.ZoomRoot = PathOf(TreemapRoot());
   return state;
 }
 
@@ -211,6 +219,17 @@ void TfrmQuorvelMain::RestoreViewState(const TViewState& state) {
   }
   if (!selection.isEmpty())
     vst->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  // The treemap stays zoomed to the same folder while it is still there; the caller
+  // draws it.
+  if (state.ZoomRoot) {
+    const TNodeId root = FindViewPath(*state.ZoomRoot);
+    if (root != kNoNode) {
+      panTreemap->Settings.TreemapRoot = root;
+      vst->expand(FTreeModel->IndexOf(root));
+      panTreemap->UpdateZoomButtons();
+      UpdateTreemapActions();
+    }
+  }
 }
 
 std::optional<std::u16string> TfrmQuorvelMain::RootCaption(const TNTFS_FILES* store) const {
@@ -229,13 +248,4 @@ void TfrmQuorvelMain::ResultsReloaded() {
   FColors.SetExtSizesTop12(FResults.FileTypes.ExtSizesTop12);
   FFileTypes->Reload();
   if (FResults.Tree.TopLevelCount() == 1) vst->expand(FTreeModel->IndexOf(FResults.Tree.Child(kInvisibleRoot, 0)));
-}
-
-void TfrmQuorvelMain::RedrawTreemap() {
-  if (!panTreemap) return;
-  panTreemap->Settings.ShowAllocated = Action("actShowAllocatedSize")->isChecked();
-  panTreemap->Settings.ShowFreeSpace = Action("actShowFreeSpace")->isChecked();
-  panTreemap->Settings.ShowNames = Action("actShowTreemapFilenames")->isChecked();
-  if (!Action("actShowTreemap")->isChecked() || FScanInProgress) return;
-  panTreemap->Redraw();
 }
