@@ -200,3 +200,50 @@ TEST(TreemapDialogsJourney, SaveTreemapImageWritesTheCommandLinesPicture) {
   EXPECT_TRUE(error->informativeText().contains(QStringLiteral("quorvel-treemap.png"))) << error->informativeText().toStdString();
   EXPECT_FALSE(std::filesystem::exists("/sys/quorvel-treemap.png"));
 }
+
+TEST(TreemapDialogsJourney, BothDialogsSpeakTheWindowsLanguageWithoutClippedLabels) {
+  struct TCase {
+    const char* locale;
+    const char16_t* colorsTitle;
+    const char16_t* save;
+  } cases[] = {{"en_US", u"Colors", u"Save"}, {"zh_CN", u"颜色", u"保存"}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.locale);
+    TColourTree t;
+    TTempFolder config;
+    TWindowFixture w({t.root}, config.Path(), c.locale);
+    ASSERT_TRUE(w.WaitForScan());
+    auto unclipped = [](QDialog* dialog) {
+      for (auto* label : dialog->findChildren<QLabel*>()) {
+        if (label->isVisible() && !label->text().isEmpty()) {
+          EXPECT_GE(label->width(), label->sizeHint().width()) << label->text().toStdString();
+        }
+      }
+      for (auto* button : dialog->findChildren<QAbstractButton*>()) {
+        if (button->isVisible() && !button->text().isEmpty() && button->objectName().startsWith(QStringLiteral("btn"))) {
+          EXPECT_GE(button->width(), button->fontMetrics().horizontalAdvance(button->text())) << button->text().toStdString();
+        }
+      }
+    };
+    auto shoot = [&](QDialog* dialog, const char* name) {
+      if (const char* dir = std::getenv("QV_SCREENSHOT_DIR"))
+        dialog->grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/%1-%2.png").arg(name, c.locale));
+    };
+
+    w.Act("actSetColors")->trigger();
+    auto* colors = Wait<QDialog>(w, "frmSetColors");
+    ASSERT_NE(colors, nullptr);
+    EXPECT_EQ(colors->windowTitle(), QStr(c.colorsTitle));
+    unclipped(colors);
+    shoot(colors, "colors");
+    colors->findChild<QPushButton*>("btnCancel")->click();
+
+    w.Act("actExportTreemap")->trigger();
+    auto* image = Wait<QDialog>(w, "frmExportTreemap");
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->findChild<QPushButton*>("btnSave")->text(), QStr(c.save));
+    unclipped(image);
+    shoot(image, "save-image");
+    image->findChild<QPushButton*>("btnCancel")->click();
+  }
+}
