@@ -111,8 +111,8 @@ const std::vector<TConfigKey> kKeys = {
     {ET, "FormVersion", 0, 0, K::Integer, D::Fixed, "0", true},
 
     {CF, "NumCustomFolders", 0, 0, K::Integer, D::Fixed, "0", true},
-    {CF, "CustomFolder#", 1, 20, K::Text, D::None, "", true},
-    {CF, "CustomFolder#", 21, -1, K::Text, D::None, "", false},
+    {CF, "CustomFolder#", 1, 20, K::EncodedText, D::None, "", true},
+    {CF, "CustomFolder#", 21, -1, K::EncodedText, D::None, "", false},
 
     // Search box, include-filter and exclude-filter histories; entry 1 is the newest.
     {H, "numitems", 0, 0, K::Integer, D::Fixed, "0", true},

@@ -1,6 +1,7 @@
 #include "app/source_list.h"
 
 #include "app/config_keys.h"
+#include "app/config_text.h"
 #include "app/debugutils.h"
 #include "app/ini_file.h"
 #include "app/int_text.h"
@@ -86,9 +87,21 @@ std::vector<std::u16string> LoadUserFolders(const TIniFile& config) {
   const int64_t count = IntegerOr(config.ReadString(kCustomFoldersSection, "NumCustomFolders", "0"), 0, 0, 100000);
   for (int64_t i = 1; i <= count; ++i) {
     const std::string folder = config.ReadString(kCustomFoldersSection, "CustomFolder" + std::to_string(i), "");
-    if (!folder.empty()) folders.push_back(NameFromBytes(folder));
+    if (!folder.empty()) folders.push_back(DecodeConfigText(folder));
   }
   return folders;
+}
+
+void SaveUserFolders(TIniFile& config, const std::vector<std::u16string>& folders) {
+  // A file that could not be read is never written (it would lose the settings not
+  // seen); the user must hear that these folders are not kept either.
+  if (config.ReadOnly()) throw std::runtime_error("Could not read " + config.FileName());
+  config.EraseSection(kCustomFoldersSection);
+  int64_t n = 0;
+  for (const std::u16string& folder : folders)
+    config.WriteString(kCustomFoldersSection, "CustomFolder" + std::to_string(++n), EncodeConfigText(folder));
+  config.WriteInteger(kCustomFoldersSection, "NumCustomFolders", n);
+  config.UpdateFile();
 }
 
 TSourceList BuildSourceList(const std::vector<TDriveProbe>& drives,

@@ -54,6 +54,11 @@ std::vector<TDriveProbe> ProbeDrives(const std::vector<TDriveMount>& mounts);
 
 // The non-empty CustomFolder1 ... CustomFolder<NumCustomFolders> of the configuration.
 std::vector<std::u16string> LoadUserFolders(const TIniFile& config);
+// Replaces the section with `folders` (CustomFolder1 ... and NumCustomFolders) and
+// writes the file. A name is stored encoded, so that a line break in it cannot end the
+// value. Throws std::runtime_error when the file cannot be written (the configuration
+// in memory holds the folders all the same).
+void SaveUserFolders(TIniFile& config, const std::vector<std::u16string>& folders);
 
 using TSizeFormatter = std::function<std::u16string(uint64_t)>;
 

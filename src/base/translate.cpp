@@ -1,10 +1,12 @@
 #include "base/translate.h"
 
 #include <atomic>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <unordered_map>
 
+#include "base/ascii_case.h"
 #include "base/mo_catalogue.h"
 #include "base/name_codec.h"
 
@@ -41,10 +43,19 @@ std::string TranslationFile(const std::string& localeFolder, const std::string& 
 
 bool LoadTranslation(const std::string& localeFolder, const std::string& languageCode, std::string* error) {
   if (error) error->clear();
-  const std::string path = TranslationFile(localeFolder, languageCode);
+  std::string path = TranslationFile(localeFolder, languageCode);
   // A language code names a folder below the catalogues, nothing else.
   const bool plainCode = !localeFolder.empty() && !languageCode.empty() && languageCode.find('/') == std::string::npos &&
                          languageCode != "." && languageCode != "..";
+  // A code is kept in one spelling (pt_BR) while its folder may be spelt another (pt_br).
+  if (plainCode && !std::ifstream(path, std::ios::binary)) {
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(localeFolder, ec), end; !ec && it != end; it.increment(ec))
+      if (AsciiEqualNoCase(it->path().filename().string(), languageCode)) {
+        path = TranslationFile(localeFolder, it->path().filename().string());
+        break;
+      }
+  }
   if (!plainCode || !std::ifstream(path, std::ios::binary)) {
     UnloadTranslation();
     return false;

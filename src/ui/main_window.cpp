@@ -34,6 +34,7 @@
 #include "ui/catalogue_translator.h"
 #include "ui/filter_edit.h"
 #include "ui/result_tree_model.h"
+#include "ui/select_multiple_dialog.h"
 #include "ui/tree_view_delegate.h"
 #include "ui/treemap_panel.h"
 #include "ui/ui_text.h"
@@ -93,6 +94,13 @@ TfrmQuorvelMain::TfrmQuorvelMain(const TStartup& startup, const TCommandLine& co
   UpdateSortIndicator();
 
   BuildSourceList();
+  FSelectMultiple = new TfrmSelectMultiple(this, *FConfig);
+  connect(FSelectMultiple, &QDialog::accepted, this, [this] {
+    // The custom folders just saved show in the source list, Select Multiple stays chosen.
+    RefreshDrives();
+    FMultipleSources = FSelectMultiple->CheckedSources();
+    StartMultipleScan();
+  });
   connect(cbDrive, qOverload<int>(&QComboBox::activated), this, [this](int i) { cbDriveSelect(i); });
   RestoreSettings();
   ApplyViewFont();

@@ -72,6 +72,7 @@ class TFilterEdit;
 class TResultTreeModel;
 class TTreeViewDelegate;
 class TTreemapPanel;
+class TfrmSelectMultiple;
 
 // Who asked for a scan: the Scan button (which may open a dialog to choose the folder
 // or file), another control or key (F5, the source list), or the start-up routine.
@@ -145,6 +146,7 @@ class TfrmQuorvelMain : public QMainWindow {
   // Whether NTFS drives this process cannot open are read through the helper.
   bool ReadsThroughHelper() const;
   void actSelectSourceExecute(int kind);
+  void actLanguageExecute();
   void UpdateFilterButton();
   void UpdateTreemapActions();
 
@@ -156,6 +158,7 @@ class TfrmQuorvelMain : public QMainWindow {
   void SelectSourceQuietly(int index);
   void actScanExecute(TScanSender sender);
   void StartScan(TScanRequest request);
+  void StartMultipleScan();
   void timScanTimer();
   void FinishScan();
   void EndScan();
@@ -349,6 +352,8 @@ class TfrmQuorvelMain : public QMainWindow {
   TScanFilter FLastFilter;  // the filter of the scan shown
   bool FChangingSourceList = false;
   QString FReadyText;  // the idle status text in the language shown
+  TfrmSelectMultiple* FSelectMultiple = nullptr;  // lives with the window: keeps its check marks
+  std::vector<TScanSource> FMultipleSources;       // what Select Multiple's OK chose; F5 repeats it
 
   // Live changes: one slot per source (empty where it is not watched), the entries
   // marked since the last refresh, and the refresh a moment after the last change.

@@ -23,6 +23,7 @@
 #include "ui/file_types_panel.h"
 #include "ui/file_view_page.h"
 #include "ui/filter_edit.h"
+#include "ui/language_dialog.h"
 #include "ui/main_window.h"
 #include "ui/result_tree_model.h"
 #include "ui/treemap_panel.h"
@@ -51,7 +52,7 @@ struct TActionSpec {
 const TActionSpec kActions[] = {
     {"actScan", "Scan", u"扫描", "F5;Ctrl+F5", TStart::On},
     {"actSelectFolder", "Select Folder...", u"选择文件夹", "F3", TStart::On},
-    {"actSelectMultiple", "Select Multiple...", u"选择多个", "Alt+F3", TStart::Later},
+    {"actSelectMultiple", "Select Multiple...", u"选择多个", "Alt+F3", TStart::On},
     {"actSelectCSV", "Select CSV file...", u"选择 CSV 文件", "Shift+F3", TStart::On},
     {"actSelectMFT", "Select MFT", nullptr, "Ctrl+Alt+F3", TStart::On},
     {"NewInstance1", "New Instance", u"新实例", "Ctrl+N", TStart::On},
@@ -101,7 +102,7 @@ const TActionSpec kActions[] = {
      "Ctrl+Shift+N", TStart::On, true, true},
     {"actSetColors", "Colors...", u"颜色", "", TStart::On},
     {"actTweaks", "Tweaks...", u"调整", "", TStart::Later},
-    {"actLanguage", "Language...", nullptr, "", TStart::Later},
+    {"actLanguage", "Language...", nullptr, "", TStart::On},
 };
 
 // The menus, by action name; "-" is a separator.
@@ -236,6 +237,8 @@ void TfrmQuorvelMain::ConnectActions() {
   connect(Action("DumpMFTFile1"), &QAction::triggered, this, [this] { actDumpMftExecute(); });
   connect(Action("actScan"), &QAction::triggered, this, [this] { actScanExecute(TScanSender::Other); });
   connect(Action("actSelectFolder"), &QAction::triggered, this, [this] { actSelectSourceExecute(DT_FOLDER); });
+  connect(Action("actSelectMultiple"), &QAction::triggered, this, [this] { actSelectSourceExecute(DT_MULTIPLE); });
+  connect(Action("actLanguage"), &QAction::triggered, this, [this] { actLanguageExecute(); });
   connect(Action("actSelectCSV"), &QAction::triggered, this, [this] { actSelectSourceExecute(DT_CSVFILE); });
   connect(Action("actSelectMFT"), &QAction::triggered, this, [this] { actSelectSourceExecute(DT_MFTFILE); });
   connect(Action("NewInstance1"), &QAction::triggered, this, [this] { actNewInstanceExecute(); });
@@ -383,6 +386,17 @@ void TfrmQuorvelMain::actRunAsAdminExecute() {
 void TfrmQuorvelMain::actNewInstanceExecute() {
   const std::string exe = ExecutablePath();
   if (exe.empty() || !StartDetachedProcess({exe})) LogLine("New instance: the program could not be started");
+}
+
+void TfrmQuorvelMain::actLanguageExecute() {
+  auto* dialog = new TfrmSelectLanguage(this);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->SetupLanguages(FStartup.LocaleFolder, FStartup.LanguageCode);
+  connect(dialog, &QDialog::accepted, this, [this, dialog] {
+    // With no entry chosen the language stays as it is.
+    if (!dialog->SelectedLanguageCode.empty()) SetLanguage(dialog->SelectedLanguageCode);
+  });
+  dialog->open();
 }
 
 void TfrmQuorvelMain::actSelectSourceExecute(int kind) {

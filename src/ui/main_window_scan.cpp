@@ -29,6 +29,9 @@
 #include "ui/file_types_panel.h"
 #include "ui/file_view_page.h"
 #include "ui/filter_edit.h"
+#include "ui/folder_picker.h"
+#include "ui/message_box.h"
+#include "ui/select_multiple_dialog.h"
 #include "ui/main_window.h"
 #include "ui/result_tree_model.h"
 #include "ui/treemap_panel.h"
@@ -149,16 +152,9 @@ void TfrmQuorvelMain::actScanExecute(TScanSender sender) {
       StartScan(TScanRequest::Of(DT_FOLDER, CurrentDrive));
       return;
     }
-    // The folder picker never runs an event loop of its own: it answers later.
-    auto* dialog = NewFileDialog(this, Tr(u"选择文件夹"), QStr(CurrentDrive));
-    dialog->setObjectName(QStringLiteral("dlgSelectFolder"));
-    dialog->setFileMode(QFileDialog::Directory);
-    dialog->setOption(QFileDialog::ShowDirsOnly);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(dialog, &QFileDialog::fileSelected, this, [this](const QString& folder) {
-      if (!folder.isEmpty() && !Busy()) StartScan(TScanRequest::Of(DT_FOLDER, U16(folder)));
+    PickFolder(this, QStr(CurrentDrive), [this](const QString& folder) {
+      if (!Busy()) StartScan(TScanRequest::Of(DT_FOLDER, U16(folder)));
     });
-    dialog->open();
     return;
   }
   if (kind == DT_MFTFILE || kind == DT_CSVFILE) {
@@ -183,7 +179,19 @@ void TfrmQuorvelMain::actScanExecute(TScanSender sender) {
     dialog->open();
     return;
   }
-  // Select Multiple needs its dialog, which is not part of this build yet.
+  if (kind == DT_MULTIPLE) {
+    // The Scan button (also Alt+F3 and the source list) asks; F5 repeats the last choice.
+    if (sender == TScanSender::ScanButton) FSelectMultiple->ShowFor(FSources);
+    else StartMultipleScan();
+  }
+}
+
+void TfrmQuorvelMain::StartMultipleScan() {
+  if (FMultipleSources.empty()) return;  // nothing checked: nothing to scan
+  TScanRequest request;
+  request.Sources = FMultipleSources;
+  request.Multiple = true;
+  StartScan(std::move(request));
 }
 
 void TfrmQuorvelMain::StartScan(TScanRequest request) {
@@ -353,20 +361,7 @@ void TfrmQuorvelMain::ShowMessage(const QString& text, int icon) {
     LogLine(U16(text));
     return;
   }
-  // A message of the window: shown beside it, never waited for, so the window stays
-  // usable and no event loop runs inside the handler that reports.
-  auto* box = new QMessageBox(static_cast<QMessageBox::Icon>(icon), QStringLiteral("Quorvel"), QString(),
-                              QMessageBox::Ok, this);
-  box->setObjectName(QStringLiteral("MessageDlg"));
-  const char16_t* heading = icon == QMessageBox::Critical      ? u"错误"
-                            : icon == QMessageBox::Warning     ? u"警告"
-                            : icon == QMessageBox::Information ? u"信息"
-                                                               : u"确认";
-  box->setText(Tr(heading));
-  box->setInformativeText(text);
-  box->setAttribute(Qt::WA_DeleteOnClose);
-  box->setWindowModality(Qt::NonModal);
-  box->show();
+  ShowMessageBox(this, text, static_cast<QMessageBox::Icon>(icon));
 }
 
 // --- the start-up target -----------------------------------------------------------------

@@ -1,0 +1,302 @@
+// Journeys through the window's settings dialogs: Select Multiple with its folder picker
+// and custom folders, and the Language dialog. Driven through actions, keys and the
+// widgets a user sees.
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QListWidget>
+#include <QMenuBar>
+#include <filesystem>
+#include <fstream>
+
+#include "app/config_location.h"
+#include "app/ini_file.h"
+#include "window_fixture.h"
+
+namespace {
+
+// Three folders with files of known sizes: a (3 files), a/inner (1 file), b (2 files).
+struct TThreeFolders {
+  TTempFolder tmp;
+  TThreeFolders() {
+    tmp.Dir("a");
+    tmp.Dir("a/inner");
+    tmp.Dir("b");
+    tmp.File("a/1.bin", 1000);
+    tmp.File("a/2.bin", 2000);
+    tmp.File("a/inner/3.bin", 3000);
+    tmp.File("b/4.bin", 4000);
+    tmp.File("b/5.bin", 5000);
+  }
+  QString Q(const std::string& rel) const { return QString::fromStdString(tmp / rel); }
+};
+
+struct TSelectMultiple {
+  TWindowFixture& w;
+  QDialog* Dialog() { return w.Find<QDialog>("frmSelectMultiple"); }
+  QListWidget* List() { return w.Find<QListWidget>("clbDrives"); }
+  QListWidgetItem* Entry(const QString& text) {
+    const auto found = List()->findItems(text, Qt::MatchExactly);
+    return found.isEmpty() ? nullptr : found.first();
+  }
+  bool IsChecked(const QString& text) {
+    QListWidgetItem* e = Entry(text);
+    return e && e->data(Qt::CheckStateRole).toInt() == Qt::Checked;
+  }
+  // A click on the entry's box, as a user checks it.
+  void Click(const QString& text) {
+    QListWidgetItem* e = Entry(text);
+    ASSERT_NE(e, nullptr) << text.toStdString();
+    List()->scrollToItem(e);
+    const QRect r = List()->visualItemRect(e);
+    QTest::mouseClick(List()->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(r.left() + 8, r.center().y()));
+  }
+  // The offscreen platform has no window manager to move activation between the
+  // window and its dialog; the test does it, as a manager would.
+  void Activate(QWidget* widget) {
+    widget->activateWindow();
+    QApplication::setActiveWindow(widget);
+  }
+  void Open(bool byKey = false) {
+    Activate(&w.Window());
+    if (byKey) w.Key(Qt::Key_F3, Qt::AltModifier);
+    else w.Act("actSelectMultiple")->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Dialog()->isVisible(); }, 5000));
+    Activate(Dialog());
+  }
+  void AddFolder(const QString& folder) {
+    QTest::mouseClick(w.Find<QPushButton>("btnAddFolder"), Qt::LeftButton);
+    QFileDialog* picker = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (picker = Dialog()->findChild<QFileDialog*>("dlgSelectFolder")) != nullptr; }, 5000));
+    picker->setDirectory(folder);
+    picker->selectFile(folder);
+    QMetaObject::invokeMethod(picker, "accept");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Entry(folder) != nullptr; }, 5000)) << folder.toStdString();
+  }
+  void Ok() {
+    QTest::mouseClick(Dialog()->findChild<QPushButton*>("btnOK"), Qt::LeftButton);
+    if (!Dialog()->isVisible()) Activate(&w.Window());
+  }
+  void Cancel() {
+    QTest::keyClick(List(), Qt::Key_Escape);
+    Activate(&w.Window());
+  }
+};
+
+std::string ConfigFile(TWindowFixture& w) { return w.ConfigFolder().Path() + "/" + kConfigFileName; }
+
+std::vector<QString> TopLevelNames(TWindowFixture& w) {
+  std::vector<QString> names = w.ChildNames(QModelIndex());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+}  // namespace
+
+TEST(SelectMultipleJourney, CheckedFoldersAreScannedTogetherOverlapsAreRefusedAndF5Repeats) {
+  TThreeFolders t;
+  TWindowFixture w({});
+  TSelectMultiple sm{w};
+  sm.Open(true);
+  EXPECT_EQ(sm.Dialog()->windowTitle(), Tr(u"选择多个"));
+  // The machine's drives are offered, never the entries that ask for something.
+  EXPECT_GT(sm.List()->count(), 0);
+  for (int i = 0; i < sm.List()->count(); ++i) EXPECT_FALSE(sm.List()->item(i)->text().startsWith(u'<'));
+
+  for (const char* rel : {"a", "a/inner", "b"}) sm.AddFolder(t.Q(rel));
+  EXPECT_FALSE(sm.IsChecked(t.Q("a")));
+  for (const char* rel : {"a", "a/inner", "b"}) sm.Click(t.Q(rel));
+  EXPECT_TRUE(sm.IsChecked(t.Q("a/inner")));
+
+  // a/inner lies in a: refused, the inner one named first and chosen; nothing stored.
+  sm.Ok();
+  ASSERT_EQ(w.Messages().size(), 1u);
+  const QString refusal = w.Messages()[0]->informativeText();
+  EXPECT_EQ(refusal, QLatin1Char('"') + t.Q("a/inner") + QStringLiteral("\"\n") + Tr(u"包含在") + QStringLiteral("\n\"") +
+                         t.Q("a") + QStringLiteral("\"\n\n") + Tr(u"不能同时选择它们."));
+  EXPECT_EQ(w.Messages()[0]->windowTitle(), QStringLiteral("Quorvel"));
+  EXPECT_EQ(w.Messages()[0]->icon(), QMessageBox::Warning);
+  EXPECT_TRUE(sm.Dialog()->isVisible());
+  EXPECT_EQ(sm.List()->currentItem()->text(), t.Q("a/inner"));
+  EXPECT_FALSE(TIniFile(ConfigFile(w)).SectionExists("CustomFolders"));
+  w.Messages()[0]->button(QMessageBox::Ok)->click();
+  QApplication::processEvents();
+  sm.Activate(sm.Dialog());
+
+  sm.Click(t.Q("a/inner"));
+  sm.Ok();
+  EXPECT_TRUE(w.Messages().empty());
+  ASSERT_TRUE(w.WaitForScan());
+  EXPECT_FALSE(sm.Dialog()->isVisible());
+  // One request, two sources, in list order; the label says what was scanned.
+  EXPECT_EQ(TopLevelNames(w), (std::vector<QString>{t.Q("a"), t.Q("b")}));
+  EXPECT_EQ(w.Find<QLabel>("lblDrive")->text(), QLatin1Char('<') + Tr(u"多个") + QLatin1Char('>'));
+  // The custom folders are stored, in list order, and the source list offers them.
+  {
+    TIniFile ini(ConfigFile(w));
+    EXPECT_EQ(ini.ReadString("CustomFolders", "NumCustomFolders", ""), "3");
+    EXPECT_EQ(ini.ReadString("CustomFolders", "CustomFolder2", ""), t.tmp / "a/inner");
+  }
+  QComboBox* sources = w.Find<QComboBox>("cbDrive");
+  for (const char* rel : {"a", "a/inner", "b"}) EXPECT_NE(sources->findText(t.Q(rel)), -1) << rel;
+  EXPECT_EQ(sources->currentText(), QStringLiteral("<") + Tr(u"选择多个") + QStringLiteral("...>"));
+
+  // F5 scans the same two again, without asking.
+  t.tmp.File("b/6.bin", 6000);
+  w.Tree()->setFocus();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w.Window()));
+  w.Key(Qt::Key_F5);
+  EXPECT_TRUE(w.Scanning());
+  ASSERT_TRUE(w.WaitForScan());
+  EXPECT_FALSE(sm.Dialog()->isVisible());
+  EXPECT_EQ(TopLevelNames(w), (std::vector<QString>{t.Q("a"), t.Q("b")}));
+  EXPECT_EQ(w.ChildNames(w.Tree()->model()->index(1, 0)).size() + w.ChildNames(w.Tree()->model()->index(0, 0)).size(), 6u);
+
+  // Shown again: the check marks are kept; Ctrl+D and Ctrl+A uncheck and check all.
+  sm.Open();
+  EXPECT_TRUE(sm.IsChecked(t.Q("a")));
+  EXPECT_FALSE(sm.IsChecked(t.Q("a/inner")));
+  EXPECT_TRUE(sm.IsChecked(t.Q("b")));
+  QTest::keyClick(sm.List(), Qt::Key_D, Qt::ControlModifier);
+  for (int i = 0; i < sm.List()->count(); ++i) EXPECT_NE(sm.List()->item(i)->data(Qt::CheckStateRole).toInt(), Qt::Checked);
+  QTest::keyClick(sm.List(), Qt::Key_A, Qt::ControlModifier);
+  for (int i = 0; i < sm.List()->count(); ++i) EXPECT_EQ(sm.List()->item(i)->data(Qt::CheckStateRole).toInt(), Qt::Checked);
+  // The space bar toggles the current entry.
+  sm.List()->setCurrentItem(sm.Entry(t.Q("b")));
+  QTest::keyClick(sm.List(), Qt::Key_Space);
+  EXPECT_FALSE(sm.IsChecked(t.Q("b")));
+  sm.Cancel();
+  EXPECT_FALSE(sm.Dialog()->isVisible());
+}
+
+TEST(SelectMultipleJourney, AdditionsAndRemovalsCountOnlyAfterOkAndOnlyCustomFoldersCanBeRemoved) {
+  TThreeFolders t;
+  TTempFolder config;
+  {
+    std::ofstream(config / kConfigFileName) << "[CustomFolders]\nNumCustomFolders=1\nCustomFolder1=" << (t.tmp / "a")
+                                            << "\n";
+  }
+  TWindowFixture w({}, config.Path());
+  TSelectMultiple sm{w};
+  sm.Open();
+  const int drives = sm.List()->count() - 1;
+  ASSERT_NE(sm.Entry(t.Q("a")), nullptr);
+
+  // A drive stays when asked to go.
+  sm.List()->setCurrentRow(0);
+  QTest::mouseClick(w.Find<QPushButton>("btnRemoveFolder"), Qt::LeftButton);
+  EXPECT_EQ(sm.List()->count(), drives + 1);
+
+  // Added and removed, then cancelled: the next showing has the stored list again.
+  sm.AddFolder(t.Q("b"));
+  sm.List()->setCurrentItem(sm.Entry(t.Q("a")));
+  QTest::mouseClick(w.Find<QPushButton>("btnRemoveFolder"), Qt::LeftButton);
+  EXPECT_EQ(sm.Entry(t.Q("a")), nullptr);
+  sm.Cancel();
+  sm.Open();
+  EXPECT_NE(sm.Entry(t.Q("a")), nullptr);
+  EXPECT_EQ(sm.Entry(t.Q("b")), nullptr);
+
+  // Removed and confirmed with nothing checked: stored, and nothing is scanned.
+  sm.List()->setCurrentItem(sm.Entry(t.Q("a")));
+  QTest::mouseClick(w.Find<QPushButton>("btnRemoveFolder"), Qt::LeftButton);
+  sm.Ok();
+  EXPECT_FALSE(sm.Dialog()->isVisible());
+  EXPECT_FALSE(w.Scanning());
+  EXPECT_EQ(TIniFile(config / kConfigFileName).ReadString("CustomFolders", "NumCustomFolders", ""), "0");
+  EXPECT_EQ(w.Find<QComboBox>("cbDrive")->findText(t.Q("a")), -1);
+}
+
+TEST(SelectMultipleJourney, AConfigurationThatCannotBeWrittenIsReportedAndTheScanStillRuns) {
+  TThreeFolders t;
+  TTempFolder room;
+  room.Dir("config");
+  TWindowFixture w({}, room / "config");
+  TSelectMultiple sm{w};
+  sm.Open();
+  sm.AddFolder(t.Q("b"));
+  sm.Click(t.Q("b"));
+  // The configuration's folder is gone and a file stands in its place.
+  std::filesystem::rename(room / "config", room / "moved");
+  room.File("config", 1);
+  sm.Ok();
+  ASSERT_EQ(w.Messages().size(), 1u);
+  EXPECT_EQ(w.Messages()[0]->icon(), QMessageBox::Critical);
+  EXPECT_TRUE(w.Messages()[0]->informativeText().startsWith(Tr(u"无法保存配置文件")));
+  w.CloseMessages();
+  ASSERT_TRUE(w.WaitForScan());
+  EXPECT_EQ(TopLevelNames(w), (std::vector<QString>{t.Q("b")}));
+  // This session still offers the folder.
+  EXPECT_NE(w.Find<QComboBox>("cbDrive")->findText(t.Q("b")), -1);
+}
+
+TEST(LanguageJourney, TheDialogOffersEachCatalogueAndSwitchesTextsAtOnceAndForTheNextStart) {
+  TTempFolder config;
+  {
+    TWindowFixture w({}, config.Path(), "en_US");
+    EXPECT_EQ(w.Act("actLanguage")->text(), QStringLiteral("Language... (en)"));
+    w.Act("actLanguage")->trigger();
+    QDialog* dialog = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = w.Window().findChild<QDialog*>("frmSelectLanguage")) && dialog->isVisible(); }, 5000));
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Language"));
+    EXPECT_EQ(dialog->findChild<QPushButton*>("btnOK")->text(), QStringLiteral("OK"));
+    EXPECT_EQ(dialog->findChild<QPushButton*>("btnCancel")->text(), QStringLiteral("Cancel"));
+    auto* box = dialog->findChild<QComboBox*>("cbLanguage");
+    QStringList offered;
+    for (int i = 0; i < box->count(); ++i) offered << box->itemText(i);
+    EXPECT_EQ(offered, (QStringList{QStringLiteral("English (en)"), QStringLiteral("(zh_CN)")}));
+    EXPECT_EQ(box->currentText(), QStringLiteral("English (en)"));
+
+    // Cancel changes nothing.
+    QTest::keyClick(box, Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_EQ(w.Act("actScan")->text(), QStringLiteral("Scan"));
+
+    w.Act("actLanguage")->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = w.Window().findChild<QDialog*>("frmSelectLanguage")) && dialog->isVisible(); }, 5000));
+    box = dialog->findChild<QComboBox*>("cbLanguage");
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_Down);
+    EXPECT_EQ(box->currentText(), QStringLiteral("(zh_CN)"));
+    QTest::keyClick(box, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.Act("actScan")->text() == QStringLiteral("扫描"); }, 5000));
+    EXPECT_EQ(w.Window().menuBar()->actions().first()->text(), QStringLiteral("文件"));
+    EXPECT_EQ(w.Act("actLanguage")->text(), QStringLiteral("语言... (zh_CN)"));
+    EXPECT_EQ(TIniFile(config / kConfigFileName).ReadString("frmQuorvelMain", "language", ""), "zh_CN");
+  }
+  TWindowFixture w({}, config.Path(), "en_US");
+  EXPECT_EQ(w.Act("actScan")->text(), QStringLiteral("扫描"));
+}
+
+// An unchecked box must show on the dark background as well as on the light one.
+TEST(SelectMultipleJourney, UncheckedBoxesShowInBothAppearancesAndLanguages) {
+  TThreeFolders t;
+  for (const char* language : {"en", "zh_CN"})
+    for (int theme : {1, 2}) {
+      SCOPED_TRACE(std::string(language) + " " + std::to_string(theme));
+      TTempFolder config;
+      std::ofstream(config / kConfigFileName) << "[frmQuorvelMain]\nlanguage=" << language << "\nuitheme=" << theme
+                                              << "\n[CustomFolders]\nNumCustomFolders=2\nCustomFolder1="
+                                              << (t.tmp / "a") << "\nCustomFolder2=" << (t.tmp / "b") << "\n";
+      TWindowFixture w({}, config.Path());
+      TSelectMultiple sm{w};
+      sm.Open();
+      sm.Click(t.Q("a"));
+      QApplication::processEvents();
+      if (const char* dir = std::getenv("QV_SCREENSHOT_DIR"))
+        sm.Dialog()->grab().save(QString::fromLocal8Bit(dir) +
+                                 QStringLiteral("/select-multiple-%1-%2.png").arg(language, theme == 2 ? "dark" : "light"));
+      const QImage list = sm.List()->viewport()->grab().toImage();
+      const QColor base = sm.List()->palette().color(QPalette::Base);
+      // The box's frame: pixels at the left of the unchecked row that stand out.
+      const QRect row = sm.List()->visualItemRect(sm.Entry(t.Q("b")));
+      int contrasting = 0;
+      for (int x = row.left(); x < row.left() + row.height(); ++x)
+        for (int y = row.top(); y <= row.bottom(); ++y)
+          if (std::abs(list.pixelColor(x, y).lightness() - base.lightness()) > 60) ++contrasting;
+      EXPECT_GT(contrasting, 10);
+      EXPECT_EQ(sm.Entry(t.Q("b"))->data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
+      sm.Cancel();
+    }
+}
