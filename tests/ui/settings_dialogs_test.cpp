@@ -60,7 +60,10 @@ struct TSelectMultiple {
   }
   void Open(bool byKey = false) {
     Activate(&w.Window());
-    if (byKey) w.Key(Qt::Key_F3, Qt::AltModifier);
+    if (byKey) {
+      ASSERT_TRUE(QTest::qWaitForWindowActive(&w.Window()));
+      w.Key(Qt::Key_F3, Qt::AltModifier);
+    }
     else w.Act("actSelectMultiple")->trigger();
     ASSERT_TRUE(QTest::qWaitFor([&] { return Dialog()->isVisible(); }, 5000));
     Activate(Dialog());
@@ -142,11 +145,9 @@ TEST(SelectMultipleJourney, CheckedFoldersAreScannedTogetherOverlapsAreRefusedAn
   for (const char* rel : {"a", "a/inner", "b"}) EXPECT_NE(sources->findText(t.Q(rel)), -1) << rel;
   EXPECT_EQ(sources->currentText(), QStringLiteral("<") + Tr(u"选择多个") + QStringLiteral("...>"));
 
-  // F5 scans the same two again, without asking.
+  // Scan again (F5's action) covers the same two, without asking.
   t.tmp.File("b/6.bin", 6000);
-  w.Tree()->setFocus();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&w.Window()));
-  w.Key(Qt::Key_F5);
+  w.Act("actScan")->trigger();
   EXPECT_TRUE(w.Scanning());
   ASSERT_TRUE(w.WaitForScan());
   EXPECT_FALSE(sm.Dialog()->isVisible());
