@@ -63,8 +63,9 @@ bool DesktopPrefersDark() {
   return v.toUInt() == 1;
 }
 
-TThemeValues SetupQuorvelTheme(int uiTheme, bool runningAsSystem) {
-  QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+TThemeValues SetupQuorvelTheme(int uiTheme, bool runningAsSystem, bool classic) {
+  QStyle* style = classic ? QStyleFactory::create(QStringLiteral("Windows")) : nullptr;
+  QApplication::setStyle(style ? style : QStyleFactory::create(QStringLiteral("Fusion")));
   const bool askDesktop = uiTheme != uitLight && uiTheme != uitDark && !runningAsSystem;
   const bool desktopDark = askDesktop && DesktopPrefersDark();
   const TThemeValues values = ThemeValues(uiTheme, desktopDark, runningAsSystem, kDarkHighlight);

@@ -11,10 +11,11 @@ class QWidget;
 // be told (no session bus, no portal, no answer within a moment).
 bool DesktopPrefersDark();
 
-// SetupQuorvelTheme: sets Fusion and the application palette for `uiTheme` (0 Auto,
+// SetupQuorvelTheme: sets the style and the application palette for `uiTheme` (0 Auto,
 // 1 Light, 2 Dark; anything else counts as Auto) and returns what the views take from
-// it. Never dark for the system account.
-TThemeValues SetupQuorvelTheme(int uiTheme, bool runningAsSystem);
+// it. Never dark for the system account. The classic theme is the toolkit's plain
+// "Windows" style with the same palettes, else Fusion.
+TThemeValues SetupQuorvelTheme(int uiTheme, bool runningAsSystem, bool classic = false);
 
 // The three views' selection: the accent colour, with the text readable on it.
 void ApplyViewSelectionColors(QWidget* view, const TThemeValues& theme);

@@ -298,10 +298,14 @@ void TfrmQuorvelMain::ChangeFontHeight(int delta) {
 
 void TfrmQuorvelMain::ApplyTheme(int forceTheme) {
   const bool system = AsciiEqualNoCase(UserName(), "SYSTEM");
-  const TThemeValues theme = SetupQuorvelTheme(forceTheme < 0 ? UIThemeSetting(*FConfig) : forceTheme, system);
+  const TThemeValues theme = SetupQuorvelTheme(forceTheme < 0 ? UIThemeSetting(*FConfig) : forceTheme, system,
+                                                FStartup.ClassicTheme || system);
   FDark = theme.Dark;
   FTreeDelegate->Dark = FDark;
   FTreeDelegate->AlternateRows = FAltRowColors;
+  FTreeDelegate->HorizontalLines = FHorizontalLines;
+  vst->setDragEnabled(FEnableDragDrop);
+  panTreemap->GradientEnabled = FGradientEnabled;
   ApplyViewFont();
   ApplyViewSelectionColors(vst, theme);
   edFilterInclude->SetDark(FDark);
@@ -320,6 +324,11 @@ void TfrmQuorvelMain::ReadOptions() {
   FFileNodeMinGroupSize = static_cast<int>(std::max<int64_t>(integer("FileNodeMinGroupSize"), 0));
   FShowMaxModifiedDate = integer("ShowMaxModifiedDate") != 0;
   FAltRowColors = integer("altrowcolors") > 0;
+  const TTweaks tweaks = ReadTweaks(ini, FConfigContext);
+  FEnableDragDrop = tweaks.EnableDragDrop;
+  FEnableDoubleClickOpen = tweaks.EnableDoubleClickOpen;
+  FHorizontalLines = tweaks.HorizontalLines;
+  FGradientEnabled = tweaks.GradientEnabled;
   MonitorFileSystemForChanges = integer("MonitorFileSystemForChanges") != 0;
   FFormat.TreeDecimals = DecimalPlacesSetting(ini);
   FResults.Tree.FileNodeMinGroupSize = FFileNodeMinGroupSize;

@@ -43,6 +43,7 @@
 #include "app/source_list.h"
 #include "app/volume_dump.h"
 #include "app/startup.h"
+#include "app/tweaks.h"
 #include "export/value_format.h"
 #include "monitor/folder_mon.h"
 #include "platform/mount_watch.h"
@@ -147,6 +148,11 @@ class TfrmQuorvelMain : public QMainWindow {
   bool ReadsThroughHelper() const;
   void actSelectSourceExecute(int kind);
   void actLanguageExecute();
+  void actTweaksExecute();
+  // The Tweaks dialog's options as the window holds them, and taking new ones in: stored
+  // and shown at once (the tree's texts are said again without rebuilding it).
+  TTweaks CurrentTweaks() const;
+  void ApplyTweaks(const TTweaks& tweaks);
   void UpdateFilterButton();
   void UpdateTreemapActions();
 
@@ -378,6 +384,10 @@ class TfrmQuorvelMain : public QMainWindow {
   bool FShowMaxModifiedDate = true;
   int FFileNodeMinGroupSize = 4;
   bool FAltRowColors = false;
+  bool FEnableDragDrop = true;
+  bool FEnableDoubleClickOpen = true;
+  bool FHorizontalLines = false;
+  bool FGradientEnabled = true;
 
   // Tree navigation.
   TNodeId LastChildNode = kNoNode;

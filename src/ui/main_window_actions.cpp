@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -18,12 +19,14 @@
 
 #include "app/debugutils.h"
 #include "app/elevation.h"
+#include "base/name_codec.h"
 #include "platform/process_start.h"
 #include "platform/program_path.h"
 #include "ui/file_types_panel.h"
 #include "ui/file_view_page.h"
 #include "ui/filter_edit.h"
 #include "ui/language_dialog.h"
+#include "ui/tweaks_dialog.h"
 #include "ui/main_window.h"
 #include "ui/result_tree_model.h"
 #include "ui/treemap_panel.h"
@@ -101,7 +104,7 @@ const TActionSpec kActions[] = {
     {"actShowTreemapFilenames", "Show Folder and File Names on Treemap", u"在树图上显示文件夹和文件名",
      "Ctrl+Shift+N", TStart::On, true, true},
     {"actSetColors", "Colors...", u"颜色", "", TStart::On},
-    {"actTweaks", "Tweaks...", u"调整", "", TStart::Later},
+    {"actTweaks", "Tweaks...", u"调整", "", TStart::On},
     {"actLanguage", "Language...", nullptr, "", TStart::On},
 };
 
@@ -239,6 +242,7 @@ void TfrmQuorvelMain::ConnectActions() {
   connect(Action("actSelectFolder"), &QAction::triggered, this, [this] { actSelectSourceExecute(DT_FOLDER); });
   connect(Action("actSelectMultiple"), &QAction::triggered, this, [this] { actSelectSourceExecute(DT_MULTIPLE); });
   connect(Action("actLanguage"), &QAction::triggered, this, [this] { actLanguageExecute(); });
+  connect(Action("actTweaks"), &QAction::triggered, this, [this] { actTweaksExecute(); });
   connect(Action("actSelectCSV"), &QAction::triggered, this, [this] { actSelectSourceExecute(DT_CSVFILE); });
   connect(Action("actSelectMFT"), &QAction::triggered, this, [this] { actSelectSourceExecute(DT_MFTFILE); });
   connect(Action("NewInstance1"), &QAction::triggered, this, [this] { actNewInstanceExecute(); });
@@ -397,6 +401,67 @@ void TfrmQuorvelMain::actLanguageExecute() {
     if (!dialog->SelectedLanguageCode.empty()) SetLanguage(dialog->SelectedLanguageCode);
   });
   dialog->open();
+}
+
+void TfrmQuorvelMain::actTweaksExecute() {
+  auto* dialog = new TfrmTweaks(this, CurrentTweaks());
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  connect(dialog, &QDialog::accepted, this, [this, dialog] { ApplyTweaks(dialog->Tweaks()); });
+  dialog->open();
+}
+
+TTweaks TfrmQuorvelMain::CurrentTweaks() const {
+  TTweaks t;
+  t.EnableDragDrop = FEnableDragDrop;
+  t.EnableDoubleClickOpen = FEnableDoubleClickOpen;
+  t.MonitorFileSystemForChanges = MonitorFileSystemForChanges;
+  t.ShowMaxModifiedDate = FShowMaxModifiedDate;
+  t.FullScanNtfsIfPossible = FFullScanNtfsIfPossible;
+  t.ClassicTheme = FStartup.ClassicTheme;
+  t.HorizontalLines = FHorizontalLines;
+  t.AltRowColors = FAltRowColors;
+  t.GradientEnabled = FGradientEnabled;
+  t.Decimals = FFormat.TreeDecimals;
+  t.FileNodeMinGroupSize = FFileNodeMinGroupSize;
+  return t;
+}
+
+void TfrmQuorvelMain::ApplyTweaks(const TTweaks& t) {
+  const TTweaks before = CurrentTweaks();
+  FEnableDragDrop = t.EnableDragDrop;
+  FEnableDoubleClickOpen = t.EnableDoubleClickOpen;
+  FShowMaxModifiedDate = t.ShowMaxModifiedDate;        // from the next scan
+  FFullScanNtfsIfPossible = t.FullScanNtfsIfPossible;  // from the next scan
+  FStartup.ClassicTheme = t.ClassicTheme;
+  FHorizontalLines = t.HorizontalLines;
+  FAltRowColors = t.AltRowColors;
+  FGradientEnabled = t.GradientEnabled;
+  FFormat.TreeDecimals = std::clamp(t.Decimals, 0, kMaxDecimals);
+  FFileNodeMinGroupSize = std::max(t.FileNodeMinGroupSize, 0);
+  FResults.Tree.FileNodeMinGroupSize = FFileNodeMinGroupSize;  // from the next tree build
+  if (!FStartup.Headless) {
+    try {
+      WriteTweaks(*FConfig, t);
+      FConfig->UpdateFile();
+    } catch (const std::exception& e) {
+      ShowMessage(Tr(u"无法保存配置文件") + QStringLiteral("\n") + QString::fromStdString(FConfig->FileName()) +
+                      QStringLiteral("\n") + QStr(NameFromBytes(e.what())),
+                  QMessageBox::Critical);
+    }
+  }
+  if (before.ClassicTheme != t.ClassicTheme) ApplyTheme();
+  FTreeDelegate->AlternateRows = FAltRowColors;
+  FTreeDelegate->HorizontalLines = FHorizontalLines;
+  vst->setDragEnabled(FEnableDragDrop);
+  if (before.Decimals != FFormat.TreeDecimals) FTreeModel->TextsChanged();
+  panTreemap->GradientEnabled = FGradientEnabled;
+  if (before.GradientEnabled != t.GradientEnabled || before.Decimals != FFormat.TreeDecimals) RedrawTreemap();
+  vst->viewport()->update();
+  UpdateSelectionInfo();
+  UpdateTreeSelectionStatus();
+  // Starts or stops live monitoring by the new setting.
+  if (before.MonitorFileSystemForChanges != t.MonitorFileSystemForChanges)
+    SetMonitorFileSystemForChanges(t.MonitorFileSystemForChanges);
 }
 
 void TfrmQuorvelMain::actSelectSourceExecute(int kind) {

@@ -73,6 +73,10 @@ void TTreeViewDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
   }
   // The selection and focus background only; the content is ours.
   style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, painter, widget);
+  if (HorizontalLines) {
+    const QColor line = option.palette.color(QPalette::Mid);
+    painter->fillRect(QRect(opt.rect.left(), opt.rect.bottom(), opt.rect.width(), 1), line);
+  }
   if (!d || !d->Record) return;
 
   painter->save();

@@ -17,6 +17,8 @@ class TTreeViewDelegate : public QStyledItemDelegate {
   bool Dark = false;
   // Odd rows among their siblings get a tinted background.
   bool AlternateRows = false;
+  // Each row ends in a thin line.
+  bool HorizontalLines = false;
   // The sorted column, whose cells are tinted.
   int SortColumn = -1;
   // Rows are this tall (the view font's "Wj" + 7).

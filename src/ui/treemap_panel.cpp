@@ -190,6 +190,7 @@ void TTreemapPanel::Redraw(bool force) {
     TTreemapRenderer renderer(FResults.Tree, FResults.m, FResults.ds, FColors, FFormat);
     TQtTreemapText text(TreemapLabelFont(font()));
     renderer.Text = &text;
+    renderer.Shading.GradientEnabled = GradientEnabled;
     renderer.RootCaption = RootCaption;
     TTreemapDrawSettings settings = Settings;
     settings.Dpi = logicalDpiX() > 0 ? logicalDpiX() : 96;

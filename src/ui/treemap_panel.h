@@ -38,6 +38,8 @@ class TTreemapPanel : public QWidget {
 
   // What the next drawing shows; set before Redraw. Settings.TreemapRoot is the zoom.
   TTreemapDrawSettings Settings;
+  // Cushion shading; off draws flat rectangles.
+  bool GradientEnabled = true;
   // The caption of a drive source's root (the source list's entry).
   std::function<std::optional<std::u16string>(const TNTFS_FILES* store)> RootCaption;
 
