@@ -302,16 +302,21 @@ void TfrmQuorvelMain::ApplyTheme(int forceTheme) {
                                                 FStartup.ClassicTheme || system);
   FDark = theme.Dark;
   FTreeDelegate->Dark = FDark;
-  FTreeDelegate->AlternateRows = FAltRowColors;
-  FTreeDelegate->HorizontalLines = FHorizontalLines;
-  vst->setDragEnabled(FEnableDragDrop);
-  panTreemap->GradientEnabled = FGradientEnabled;
+  ApplyViewOptions();
   ApplyViewFont();
   ApplyViewSelectionColors(vst, theme);
   edFilterInclude->SetDark(FDark);
   edFilterExclude->SetDark(FDark);
   // The warning's red, readable on either background.
   lblWarning->setStyleSheet(FDark ? QStringLiteral("color: #ff7b7b;") : QStringLiteral("color: #c00000;"));
+}
+
+// The tweaks the views read when they paint or start a drag.
+void TfrmQuorvelMain::ApplyViewOptions() {
+  FTreeDelegate->AlternateRows = FAltRowColors;
+  FTreeDelegate->HorizontalLines = FHorizontalLines;
+  vst->setDragEnabled(FEnableDragDrop);
+  panTreemap->GradientEnabled = FGradientEnabled;
 }
 
 // --- settings ------------------------------------------------------------------------------

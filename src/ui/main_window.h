@@ -323,6 +323,7 @@ class TfrmQuorvelMain : public QMainWindow {
   void DpiChanged();
   // SetupQuorvelTheme for the window: -1 the stored "uitheme", 0-2 that one (a preview).
   void ApplyTheme(int forceTheme = -1);
+  void ApplyViewOptions();
 
   // Start-up.
   TStartup FStartup;

@@ -450,11 +450,8 @@ void TfrmQuorvelMain::ApplyTweaks(const TTweaks& t) {
     }
   }
   if (before.ClassicTheme != t.ClassicTheme) ApplyTheme();
-  FTreeDelegate->AlternateRows = FAltRowColors;
-  FTreeDelegate->HorizontalLines = FHorizontalLines;
-  vst->setDragEnabled(FEnableDragDrop);
+  ApplyViewOptions();
   if (before.Decimals != FFormat.TreeDecimals) FTreeModel->TextsChanged();
-  panTreemap->GradientEnabled = FGradientEnabled;
   if (before.GradientEnabled != t.GradientEnabled || before.Decimals != FFormat.TreeDecimals) RedrawTreemap();
   vst->viewport()->update();
   UpdateSelectionInfo();
