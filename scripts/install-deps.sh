@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  libpcre2-dev libpng-dev zlib1g-dev libxxhash-dev
+  libpcre2-dev libpng-dev zlib1g-dev libxxhash-dev libmtp-dev
   ntfs-3g sleuthkit attr
   clang libclang-rt-14-dev
   python3 gzip

@@ -7,6 +7,7 @@
 #include "app/debugutils.h"
 #include "app/ini_file.h"
 #include "app/int_text.h"
+#include "app/update_check.h"
 #include "base/name_codec.h"
 
 namespace {
@@ -93,6 +94,7 @@ const std::vector<TConfigKey> kKeys = {
     {M, "export_extension", 0, 0, K::Text, D::Fixed, ".csv", false},
     {M, "export_folder", 0, 0, K::Text, D::DocumentsFolder, "", false},
     {M, "LastUpdateCheck", 0, 0, K::Integer, D::Fixed, "0", false},
+    {M, "UpdateCheckAddress", 0, 0, K::Text, D::Fixed, kDefaultUpdateCheckAddress, false},
 
     {EO, "cbExportFiles_Checked", 0, 0, K::Boolean, D::Fixed, "TRUE", false},
     {EO, "cbExportFolders_Checked", 0, 0, K::Boolean, D::Fixed, "TRUE", false},

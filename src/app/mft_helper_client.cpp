@@ -41,6 +41,8 @@ std::vector<std::string> MftHelperCommand(const std::string& volume) {
   return {"pkexec", MftHelperPath(), volume};
 }
 
+std::vector<std::string> OverrideHelperCommand() { return {"pkexec", MftHelperPath(), "--write-overrides"}; }
+
 void LoadMftThroughHelper(TNTFS_FILES& store, const std::vector<std::string>& command,
                           const std::u16string& volumeRoot, const std::function<void(int)>& onProgress) {
   LogLine("MFT through helper: " + (command.empty() ? std::string() : command.back()));

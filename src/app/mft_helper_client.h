@@ -18,6 +18,9 @@ std::string MftHelperPath();
 // The command that reads `volume` (a block device or the mount point of an NTFS file
 // system) with raised rights: pkexec, the helper, the volume.
 std::vector<std::string> MftHelperCommand(const std::string& volume);
+// The command that writes the administrator's override file with raised rights; the
+// values to write go to its standard input (app/config_overrides.h).
+std::vector<std::string> OverrideHelperCommand();
 
 // Runs `command` (MftHelperCommand, or the helper alone where this process already has
 // the rights) and makes `store` a dump store of its output: the stream is kept in an

@@ -7,6 +7,7 @@
 #include "app/debugutils.h"
 #include "app/drive_utils.h"
 #include "app/mft_helper_client.h"
+#include "platform/portable_devices.h"
 #include "base/translate.h"
 #include "base/name_codec.h"
 #include "engine/mft/mft_subtree.h"
@@ -75,6 +76,7 @@ TScanEnvironment TScanEnvironment::OfProcess(TSourceList sources) {
   env.Sources = std::move(sources);
   env.CanReadVolume = &IsReadableNtfsDevice;
   env.HelperCommand = &MftHelperCommand;
+  env.Devices = MtpDeviceBackend();
   return env;
 }
 
@@ -140,7 +142,7 @@ void TScanOrchestrator::CreateStores(const TScanRequest& request, const TScanEnv
     // Every entry is checked before any store is made: an entry of the wrong kind means
     // no scan at all.
     for (const TScanSource& e : request.Sources) {
-      const bool known = IsDriveKind(e.Kind) || e.Kind == DT_USERFOLDER;
+      const bool known = IsDriveKind(e.Kind) || e.Kind == DT_USERFOLDER || e.Kind == DT_MTPDEVICE;
       if (!known || e.Path.empty()) throw std::runtime_error(NameToBytes(Translate(u"未知的选择类型")));
     }
   }
@@ -186,7 +188,8 @@ void TScanOrchestrator::ChooseSource(const TScanSource& source, const TScanReque
 
   // The mount point of a local drive (also named as a folder): an NTFS one is read
   // through its table.
-  if (kind != DT_MFTFILE && kind != DT_CSVFILE) {
+  // A device's name is never taken for a mount point either.
+  if (kind != DT_MFTFILE && kind != DT_CSVFILE && kind != DT_MTPDEVICE) {
     const int i = env.Sources.IndexOfDrive(P);
     if (i >= 0 && IsLocalDrive(env.Sources.Items[static_cast<size_t>(i)])) {
       const TSourceItem& d = env.Sources.Items[static_cast<size_t>(i)];
@@ -233,6 +236,12 @@ void TScanOrchestrator::ChooseSource(const TScanSource& source, const TScanReque
       LogLine(u"CSV 扫描");
       FCurrentDrive = P;
       AddStore({P, DT_CSVFILE}, [&] { return TNTFS_FILES::CreateCsv(P); }, request);
+      return;
+    case DT_MTPDEVICE:
+      LogLine(u"文件夹/子系统/网络/MTP 扫描");
+      if (!env.Devices) throw std::runtime_error("Portable devices are not available");
+      FCurrentDrive = P;
+      AddStore({P, kind}, [&] { return TNTFS_FILES::CreateDevice(P, env.Devices); }, request);
       return;
     case DT_MULTIPLE:
       break;  // not a single source
@@ -363,6 +372,8 @@ TScanOutcome TScanOrchestrator::Finish() {
     if (!m[i] || !m[i]->WasError) continue;
     LogLine(NameToBytes(FSlots[i].Source) + ": " + m[i]->ErrorMEssage);
     outcome.Errors.push_back({FSlots[i].Source, m[i]->ErrorMEssage});
+    // A device unplugged during its scan keeps what was read before it went.
+    if (FSlots[i].Kind == DT_MTPDEVICE && m[i]->MFTRoot && m[i]->FFileList.size() > 1) continue;
     std::lock_guard<std::mutex> g(FStoresLock);
     m[i].reset();
   }

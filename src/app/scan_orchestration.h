@@ -67,6 +67,8 @@ struct TScanEnvironment {
   std::function<bool(const std::string& device)> CanReadVolume;
   // The command that reads a volume through the privileged helper.
   std::function<std::vector<std::string>(const std::string& volume)> HelperCommand;
+  // The portable devices (MTP/PTP); nil where they are not available.
+  std::shared_ptr<TPortableDeviceBackend> Devices;
 
   // This machine's: the given source list, real device opens, pkexec and the helper.
   static TScanEnvironment OfProcess(TSourceList sources);

@@ -1,5 +1,7 @@
 #include "app/startup.h"
 
+#include <cstdlib>
+
 #include "app/command_options.h"
 #include "app/config_keys.h"
 #include "app/debugutils.h"
@@ -18,6 +20,7 @@ TStartupEnvironment TStartupEnvironment::OfProcess(const TCommandLine& commandLi
   env.ConfigRules.UserConfigFolder = UserConfigFolder();
   env.LocaleFolder = ProgramLocaleFolder();
   env.LocaleName = UserLocaleName();
+  env.OverrideFile = OverrideFilePath(std::getenv("XDG_CONFIG_DIRS"));
   return env;
 }
 
@@ -44,6 +47,15 @@ TStartup PrepareStartup(const TCommandLine& cl, const TStartupEnvironment& env) 
   RemoveUtf8Bom(s.ConfigFilePath);
 
   TIniFile ini(s.ConfigFilePath);
+  s.Overrides = LoadAdminSettings(env.OverrideFile, s.Portable, ini);
+  s.Overrides.Administrator = s.Overrides.Found && CanWriteOverrideFile(env.OverrideFile);
+  if (!s.Overrides.Applied.empty() && !ini.ReadOnly()) {
+    try {
+      ini.UpdateFile();
+    } catch (const std::exception& e) {
+      LogLine(std::string("LoadAdminSettings: ") + e.what());
+    }
+  }
   s.RunAsAdminChecked = ini.ReadString(kMainSection, "actRunAsAdmin_Checked", s.Portable ? "FALSE" : "TRUE") == "TRUE";
   s.ClassicTheme = ini.ReadString(kMainSection, "UseQuorvelClassicTheme", "0") == "1";
 

@@ -63,6 +63,8 @@ int main(int argc, char** argv) {
     SetAppCommandLine(cl);
     const TStartup startup = PrepareStartup(cl, TStartupEnvironment::OfProcess(cl));
     SetStartupSettings(startup.Settings);
+    // A damaged override file is the administrator's to mend: said once, here.
+    if (!startup.Overrides.Problem.empty()) std::fprintf(stderr, "quorvel: %s\n", startup.Overrides.Problem.c_str());
 
     if (startup.Uninstall) {
       std::string error;

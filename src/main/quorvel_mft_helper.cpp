@@ -13,12 +13,22 @@
 // mount points of NTFS file systems, never a plain file: reading a file as root that
 // the user could not read is not what the raised rights are for. Called directly it
 // has only its caller's rights, and an image file is accepted too.
+//
+// `quorvel-mft-helper --write-overrides` is the other privileged job: the program asked
+// for administrator rights and its settings changed, so the administrator's override
+// file follows them. The current values come on standard input as an INI text; the
+// helper reads the override file itself and changes only the values of keys that are
+// already there and may be overridden, exactly as an administrator's own program
+// would (app/config_overrides.h). Under pkexec the environment is not trusted, so the
+// file is always the one under /etc/xdg.
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <stdexcept>
 #include <string>
 
+#include "app/config_overrides.h"
+#include "app/ini_file.h"
 #include "base/name_codec.h"
 #include "engine/store/ntfs_files.h"
 #include "platform/file_entry.h"
@@ -48,11 +58,39 @@ void CheckOutput(const TOutputFile& out, const TNtfsVolume& volume) {
     throw std::runtime_error("the dump cannot be written to the volume being read (" + volume.MountPoint() + ")");
 }
 
+// Reads at most `limit` bytes of standard input; more is an error.
+std::string ReadStandardInput(size_t limit) {
+  std::string text;
+  char buffer[65536];
+  size_t n = 0;
+  while ((n = std::fread(buffer, 1, sizeof buffer, stdin)) > 0) {
+    text.append(buffer, n);
+    if (text.size() > limit) throw std::runtime_error("the values on standard input are too long");
+  }
+  return text;
+}
+
+int WriteOverrides(bool raisedRights) {
+  try {
+    const std::string file = OverrideFilePath(raisedRights ? nullptr : std::getenv("XDG_CONFIG_DIRS"));
+    TIniFile values;
+    values.LoadFromText(ReadStandardInput(1 << 20));
+    std::string problem;
+    const auto text = OverrideWriteBack(file, false, values, &problem);
+    if (!problem.empty()) return Fail(problem);
+    if (text) ReplaceOverrideFile(file, *text);
+    return 0;
+  } catch (const std::exception& e) {
+    return Fail(e.what());
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::string(argv[1]) == "--write-overrides") return WriteOverrides(std::getenv("PKEXEC_UID") != nullptr);
   if (argc != 2 || argv[1][0] == '\0' || argv[1][0] == '-')
-    return Fail("usage: quorvel-mft-helper DEVICE-OR-MOUNT-POINT > DUMP");
+    return Fail("usage: quorvel-mft-helper DEVICE-OR-MOUNT-POINT > DUMP, or quorvel-mft-helper --write-overrides < VALUES");
   const std::string source = argv[1];
   const bool raisedRights = std::getenv("PKEXEC_UID") != nullptr;
   try {

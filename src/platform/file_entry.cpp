@@ -18,6 +18,7 @@ TFileKind FileKindOf(const std::string& path) {
 }
 
 bool MayRead(const std::string& path) { return ::access(path.c_str(), R_OK) == 0; }
+bool MayWrite(const std::string& path) { return ::access(path.c_str(), W_OK) == 0; }
 
 bool OnSameFileSystem(const std::string& a, const std::string& b) {
   struct stat sa {}, sb {};

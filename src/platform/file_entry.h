@@ -14,6 +14,8 @@ TFileKind FileKindOf(const std::string& path);
 // The process's real user may open `path` for reading (what the user who started the
 // program may do, not what raised rights would allow).
 bool MayRead(const std::string& path);
+// The same for writing.
+bool MayWrite(const std::string& path);
 
 // True when both paths exist and lie on one file system.
 bool OnSameFileSystem(const std::string& a, const std::string& b);

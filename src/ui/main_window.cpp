@@ -24,6 +24,7 @@
 #include <QWheelEvent>
 #include <QWindow>
 
+#include "platform/portable_devices.h"
 #include "app/config_keys.h"
 #include "app/config_text.h"
 #include "app/debugutils.h"
@@ -51,7 +52,7 @@ const char* const kCheckedActions[] = {
     "actDisplayBytes", "actDisplayDynamic", "actDisplayGB",          "actDisplayKB",     "actDisplayMB",
     "actDisplayTB",    "actShowAllocatedSize", "actAutoScan",         "actShowFreeSpace", "actShowTreemapFilenames",
     "actWindowsContextMenu",
-    "actRunAsAdmin",
+    "actRunAsAdmin",   "actCheckForUpdates",
 };
 
 }  // namespace
@@ -93,6 +94,7 @@ TfrmQuorvelMain::TfrmQuorvelMain(const TStartup& startup, const TCommandLine& co
   FResults.Tree.SetSort(sort);
   UpdateSortIndicator();
 
+  FPortableDevices = MtpDeviceBackend();
   BuildSourceList();
   FSelectMultiple = new TfrmSelectMultiple(this, *FConfig);
   connect(FSelectMultiple, &QDialog::accepted, this, [this] {
@@ -103,6 +105,7 @@ TfrmQuorvelMain::TfrmQuorvelMain(const TStartup& startup, const TCommandLine& co
   });
   connect(cbDrive, qOverload<int>(&QComboBox::activated), this, [this](int i) { cbDriveSelect(i); });
   RestoreSettings();
+  CheckForUpdates(false, false);
   ApplyViewFont();
   UpdateStatusPanelWidths();
   UpdateWarningPanel();
@@ -164,6 +167,7 @@ void TfrmQuorvelMain::showEvent(QShowEvent* event) {
       DpiChanged();
     });
   }
+  ApplyReadOnlyOverrides();
   if (FStartRoutineRun || timStartActivate.isActive()) return;
   UpdateSelectionInfo();
   UpdateWarningPanel();
@@ -477,4 +481,5 @@ void TfrmQuorvelMain::SaveSettingsNow() {
   } catch (const std::exception& e) {
     LogLine(std::string("SaveSettingsNow: ") + e.what());
   }
+  SaveAdminSettings();
 }

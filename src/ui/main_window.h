@@ -17,6 +17,8 @@
 //   main_window_menu.cpp    the context menu, drag and drop, preview, desktop entries
 //   main_window_fileview.cpp the file view page, the file-types panel, their exports
 //   main_window_tasks.cpp   long work besides the scan: the CSV export, the MFT dump
+//   main_window_update.cpp  the update check and its bar
+//   main_window_overrides.cpp options the administrator locked, the override write-back
 //
 // Main thread only. The stores a scan fills belong to the orchestrator until the scan
 // has finished, and only then replace the shown ones, with the views reset around it.
@@ -58,6 +60,8 @@ class QFrame;
 class QLabel;
 class QMimeData;
 class QMenu;
+class QProcess;
+class TPortableDeviceBackend;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
@@ -74,6 +78,7 @@ class TResultTreeModel;
 class TTreeViewDelegate;
 class TTreemapPanel;
 class TfrmSelectMultiple;
+class TUpdateChecker;
 
 // Who asked for a scan: the Scan button (which may open a dialog to choose the folder
 // or file), another control or key (F5, the source list), or the start-up routine.
@@ -102,6 +107,9 @@ class TfrmQuorvelMain : public QMainWindow {
   // Live changes on or off (the Tweaks option); kept for the next start, and the
   // monitors follow at once.
   void SetMonitorFileSystemForChanges(bool on);
+  // The portable devices the source list shows and scans (libmtp's unless a test gives
+  // others); the list is built again with them.
+  void UsePortableDevices(std::shared_ptr<TPortableDeviceBackend> devices);
   bool MonitorFileSystemForChanges = true;
 
  signals:
@@ -122,6 +130,7 @@ class TfrmQuorvelMain : public QMainWindow {
   // --- layout (main_window_layout.cpp) ---------------------------------------------
   void BuildLayout();
   QWidget* BuildWarningBar();
+  QWidget* BuildUpdateBar();
   QWidget* BuildTopPanel();
   QWidget* BuildFilterBar();
   QWidget* BuildTreePage();
@@ -245,6 +254,8 @@ class TfrmQuorvelMain : public QMainWindow {
 
  private:
   void ConnectFileActions();
+  void vstDblClick();
+  void vstFilesDblClick();
   void UpdateFileActions();
   std::vector<TNodeId> SelectedTreeNodes() const;
   std::vector<TSelectedPath> SelectedPaths(TSelectedPathsOptions options);
@@ -315,6 +326,30 @@ class TfrmQuorvelMain : public QMainWindow {
   // The clipboard text of the tree view: the selected rows or the first source's tree.
   std::u16string TreeClipboardText();
 
+  // --- the update check (main_window_update.cpp) ----------------------------------
+  // Asks the update service when the option is on and today's check is still due, or
+  // whenever `force`; `interactive` shows the outcome even when there is no update.
+  void CheckForUpdates(bool force, bool interactive);
+  void UpdateAnswered(const std::string& body, bool interactive);
+  void TranslateUpdateBar();
+  TUpdateChecker* FUpdateChecker = nullptr;
+  std::string FUpdateVersion;  // the newer version found; empty while none
+  QFrame* panUpdateAvailable = nullptr;
+  QLabel* lblUpdateAvailable = nullptr;
+  QPushButton* btnViewUpdate = nullptr;
+  QPushButton* btnDismiss = nullptr;
+
+  // --- administrator overrides (main_window_overrides.cpp) ---------------------------
+  // Whether a main-section key is locked by the administrator for this user.
+  bool IsLockedOption(std::string_view key) const;
+  // Disables the options whose keys are locked: when the window shows and after scans.
+  void ApplyReadOnlyOverrides();
+  // At the end of every save: the override file follows an administrator's settings.
+  void SaveAdminSettings();
+  QProcess* FOverrideHelper = nullptr;  // the privileged write-back in progress
+  bool FOverrideHelperAgain = false;    // settings changed while it ran
+  bool FOverrideHelperDeclined = false; // the user declined it: not asked again
+
   // --- settings (main_window.cpp) --------------------------------------------------
   void RestoreSettings();
   void SaveLayoutSettings();
@@ -338,6 +373,7 @@ class TfrmQuorvelMain : public QMainWindow {
   TScanResults FResults;
   TScanOrchestrator FScan;
   TSourceList FSources;
+  std::shared_ptr<TPortableDeviceBackend> FPortableDevices;
   TValueFormat FFormat;
   TTreemapColors FColors;
   bool FScanInProgress = false;

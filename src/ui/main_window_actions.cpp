@@ -81,7 +81,7 @@ const TActionSpec kActions[] = {
     {"actExportFileTypes", "Export File Types to CSV file...", u"将文件类型导出到 CSV 文件", "Ctrl+Alt+F",
      TStart::Off},
     {"DumpMFTFile1", "Dump MFT File", u"转储 MFT 文件", "", TStart::On},
-    {"actCheckForUpdatesNow", "Check for updates now", u"现在检查更新", "", TStart::Later},
+    {"actCheckForUpdatesNow", "Check for updates now", u"现在检查更新", "", TStart::On},
     {"actResetConfig", "Reset Configuration to default values", u"将配置重置为默认值", "", TStart::Later},
     {"Exit1", "Exit", u"退出", "Alt+F4", TStart::On},
     {"actDisplayDynamic", "Display Dynamic values", u"显示动态值", "", TStart::On, true, true},
@@ -95,7 +95,7 @@ const TActionSpec kActions[] = {
     {"actWindowsContextMenu", "Windows Explorer context menu", u"Windows 资源管理器上下文菜单", "", TStart::On, true},
     {"actRunAsAdmin", "Always Run as Administrator", u"总是以管理员身份运行", "", TStart::On, true},
     {"actRestartAsAdmin", "Restart as Administrator", u"以管理员身份重新启动", "", TStart::On},
-    {"actCheckForUpdates", "Check for updates", u"检查更新", "", TStart::Later, true},
+    {"actCheckForUpdates", "Check for updates", u"检查更新", "", TStart::On, true, true},
     {"actAutoScan", "Auto scan after making selection", u"选择后自动扫描", "", TStart::On, true, true},
     {"actShowFileTypes", "Show File Types", u"显示文件类型", "F8", TStart::On, true, true},
     {"actShowTreemap", "Show Treemap", u"显示树图", "F9", TStart::On, true, true},
@@ -230,6 +230,7 @@ void TfrmQuorvelMain::ApplyTranslatedCaptions() {
   FTreeModel->SetColumnTitles(titles);
   FFileTypes->ApplyTranslatedCaptions();
   FFileView->ApplyTranslatedCaptions();
+  TranslateUpdateBar();
   UpdateTreeSelectionStatus();
 }
 
@@ -262,6 +263,8 @@ void TfrmQuorvelMain::ConnectActions() {
       RedrawTreemap();
     });
   connect(Action("actAutoScan"), &QAction::triggered, this, [this] { SaveSettingsNow(); });
+  connect(Action("actCheckForUpdates"), &QAction::triggered, this, [this] { SaveSettingsNow(); });
+  connect(Action("actCheckForUpdatesNow"), &QAction::triggered, this, [this] { CheckForUpdates(true, true); });
   connect(Action("actWindowsContextMenu"), &QAction::triggered, this, [this] {
     UpdateDesktopIntegration(true);
     SaveSettingsNow();
@@ -406,6 +409,7 @@ void TfrmQuorvelMain::actLanguageExecute() {
 void TfrmQuorvelMain::actTweaksExecute() {
   auto* dialog = new TfrmTweaks(this, CurrentTweaks());
   dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->LockOptions([this](std::string_view key) { return IsLockedOption(key); });
   connect(dialog, &QDialog::accepted, this, [this, dialog] { ApplyTweaks(dialog->Tweaks()); });
   dialog->open();
 }

@@ -47,6 +47,26 @@ void TfrmQuorvelMain::ConnectFileActions() {
   connect(Action("actDeleteRecycle"), &QAction::triggered, this, [this] { DeleteSelected(true); });
   connect(Action("actDeleteNoRecycle"), &QAction::triggered, this, [this] { DeleteSelected(false); });
   connect(Action("actProperties"), &QAction::triggered, this, [this] { actPropertiesExecute(); });
+  connect(vst, &QTreeView::doubleClicked, this, [this] { vstDblClick(); });
+}
+
+// A double click opens a file only when "Open file on double click" is on. A node with
+// children is the tree's to open or close; a folder without any stays as it is.
+void TfrmQuorvelMain::vstDblClick() {
+  if (!FEnableDoubleClickOpen) return;
+  const std::vector<TNodeId> nodes = SelectedTreeNodes();
+  if (nodes.empty() || FResults.Tree.HasChildren(nodes.front())) return;
+  const TreeNodeData& d = FResults.Tree.Data(nodes.front());
+  if (d.Record && !d.IsFileNode && !d.Record->IsFolder()) Action("actOpen")->trigger();
+}
+
+// In the file view a folder row (listed with "show folders") is shown in the file
+// manager instead.
+void TfrmQuorvelMain::vstFilesDblClick() {
+  if (!FEnableDoubleClickOpen) return;
+  const std::vector<TSelectedRecord> rows = FFileView->SelectedRecords();
+  if (rows.empty() || !rows.front().Record) return;
+  Action(rows.front().Record->IsFolder() ? "actExplorerHere" : "actOpen")->trigger();
 }
 
 // Once results are shown the actions that work on them are on; Open and Properties are

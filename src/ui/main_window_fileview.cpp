@@ -43,7 +43,7 @@ void TfrmQuorvelMain::ConnectFileView() {
   files->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(files, &QWidget::customContextMenuRequested, this,
           [this, files](const QPoint& p) { ShowContextMenu(files->viewport()->mapToGlobal(p)); });
-  connect(files, &QTreeView::doubleClicked, this, [this] { Action("actOpen")->trigger(); });
+  connect(files, &QTreeView::doubleClicked, this, [this] { vstFilesDblClick(); });
   FFileTypes->OnSelectExtension = [this](const std::u16string& ext) { SelectExtensionInTree(ext); };
 }
 

@@ -74,6 +74,7 @@ void TfrmQuorvelMain::BuildLayout() {
   auto* column = new QVBoxLayout(central);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
+  column->addWidget(BuildUpdateBar());
   column->addWidget(BuildWarningBar());
   column->addWidget(BuildTopPanel());
   column->addWidget(BuildFilterBar());

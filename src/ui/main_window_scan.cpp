@@ -20,6 +20,7 @@
 #include <QRadioButton>
 #include <QTreeView>
 
+#include "app/device_sources.h"
 #include "app/command_target.h"
 #include "app/debugutils.h"
 #include "app/drive_utils.h"
@@ -52,11 +53,17 @@ QString Count(uint64_t n) { return QStr(FormatCount(n)); }
 void TfrmQuorvelMain::BuildSourceList() {
   LogLine("Get Drives");
   FSources = GetDrives(FConfig.get(), [this](uint64_t bytes) { return FFormat.FormatSize(bytes); });
+  AddDeviceSources(FSources, DeviceSourceItems(FPortableDevices));
   FChangingSourceList = true;
   cbDrive->clear();
   for (const TSourceItem& item : FSources.Items) cbDrive->addItem(QStr(item.Text), static_cast<int>(item.Kind));
   cbDrive->setCurrentIndex(FSources.DefaultIndex);
   FChangingSourceList = false;
+}
+
+void TfrmQuorvelMain::UsePortableDevices(std::shared_ptr<TPortableDeviceBackend> devices) {
+  FPortableDevices = std::move(devices);
+  RefreshDrives();
 }
 
 void TfrmQuorvelMain::RefreshDrives() {
@@ -210,7 +217,9 @@ void TfrmQuorvelMain::StartScan(TScanRequest request) {
   FLastFilter = request.Filter;
 
   try {
-    FScan.CreateStores(request, TScanEnvironment::OfProcess(FSources));
+    TScanEnvironment env = TScanEnvironment::OfProcess(FSources);
+    env.Devices = FPortableDevices;
+    FScan.CreateStores(request, env);
   } catch (const std::exception& e) {
     // Refused before anything was made: what is shown stays.
     ShowMessage(QStr(Translate(NameFromBytes(e.what()))), QMessageBox::Critical);
@@ -311,6 +320,10 @@ void TfrmQuorvelMain::FinishScan() {
       QString done = Tr(u"扫描完成") + QLatin1Char(' ') + QString::number(seconds, 'f', 2) + QLatin1Char(' ') + Tr(u"秒");
       if (cancelled) done += QStringLiteral(" (") + Tr(u"已取消") + QLatin1Char(')');
       lblStatus->setText(done);
+    } else if (!failures.isEmpty()) {
+      // A source that failed but kept what it read (a device unplugged): the error
+      // stays in the status line, not the loading text.
+      lblStatus->setText(failures.section(QLatin1Char('\n'), -1));
     }
   } catch (const std::exception& e) {
     failures = Tr(u"错误") + QStringLiteral(": ") + QStr(Translate(NameFromBytes(e.what())));
@@ -337,6 +350,7 @@ void TfrmQuorvelMain::EndScan() {
   FShownFilter = FLastFilter;
   if (shown && !FStartup.Headless) StartMonitors();
   if (shown) FFileView->ResultsLoaded();
+  ApplyReadOnlyOverrides();
 }
 
 void TfrmQuorvelMain::ClearResults() {

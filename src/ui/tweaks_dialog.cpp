@@ -113,3 +113,23 @@ TTweaks TfrmTweaks::Tweaks() const {
   t.FileNodeMinGroupSize = edFileNodeMinGroupSize->value();
   return t;
 }
+
+void TfrmTweaks::LockOptions(const std::function<bool(std::string_view key)>& locked) {
+  const std::pair<QWidget*, const char*> options[] = {
+      {cbEnableDragDrop, "enabledragdrop"},
+      {cbEnableDoubleClickOpen, "enabledoubleclickopen"},
+      {cbMonitorFileSystemForchanges, "MonitorFileSystemForChanges"},
+      {cbShowMaxModifiedDate, "ShowMaxModifiedDate"},
+      {cbScanMFTifPossible, "FullScanNTFSIfPossible"},
+      {cbQuorvelClassicTheme, "UseQuorvelClassicTheme"},
+      {cbShowHorizontalLines, "showhorizontallines"},
+      {cbAltRowColors, "altrowcolors"},
+      {cbGradientEnabled, "gradientenabled"},
+      {edDecimalPlaces, "decimalplaces"},
+      {edFileNodeMinGroupSize, "FileNodeMinGroupSize"},
+  };
+  for (const auto& [control, key] : options)
+    if (locked(key)) control->setEnabled(false);
+  lblDecimalPlaces->setEnabled(edDecimalPlaces->isEnabled());
+  lblFileNodeMinGroupSize->setEnabled(edFileNodeMinGroupSize->isEnabled());
+}

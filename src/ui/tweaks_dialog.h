@@ -4,6 +4,8 @@
 #pragma once
 
 #include <QDialog>
+#include <functional>
+#include <string_view>
 
 #include "app/tweaks.h"
 
@@ -16,6 +18,9 @@ class TfrmTweaks : public QDialog {
  public:
   TfrmTweaks(QWidget* owner, const TTweaks& current);
   TTweaks Tweaks() const;
+  // Disables each option whose configuration key `locked` names: the administrator
+  // forced it, and a change would be undone at the next start.
+  void LockOptions(const std::function<bool(std::string_view key)>& locked);
 
  private:
   void Changed();

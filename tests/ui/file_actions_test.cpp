@@ -428,3 +428,29 @@ TEST(FileActions, PropertiesShowsTheEntrysSizesOwnerAndType) {
   EXPECT_TRUE(dialog->findChild<QLabel*>(QStringLiteral("lblPropPermissions"))->text().startsWith(u'-'));
   dialog->close();
 }
+
+TEST(FileActions, DoubleClickOpensAFileOnlyWhenTheOptionIsOn) {
+  TActionTree t;
+  for (const bool on : {true, false}) {
+    SCOPED_TRACE(on ? "option on" : "option off");
+    TTempFolder config;
+    std::ofstream(config / "Quorvel3.ini") << "[frmQuorvelMain]\nenabledoubleclickopen=" << (on ? 1 : 0) << "\n";
+    TWindowFixture w({t.root}, config.Path());
+    ASSERT_TRUE(w.WaitForScan());
+    pd::ClearLaunches();
+    // A folder with children is the tree's to open or close: nothing is launched.
+    SelectRows(w, {{"pics"}});
+    emit w.Tree()->doubleClicked(w.Row({"pics"}));
+    SelectRows(w, {{"docs", "a.txt"}});
+    emit w.Tree()->doubleClicked(w.Row({"docs", "a.txt"}));
+    if (on) {
+      ASSERT_TRUE(pd::WaitForLaunches(1));
+      QTest::qWait(300);
+      ASSERT_EQ(pd::Launches().size(), 1u);
+      EXPECT_EQ(WithoutFolder(pd::Launches()[0]), "xdg-open|" + t.root + "/docs/a.txt");
+    } else {
+      QTest::qWait(500);
+      EXPECT_TRUE(pd::Launches().empty());
+    }
+  }
+}

@@ -34,8 +34,10 @@ QDialog* OpenTweaks(TWindowFixture& w) {
 
 void Type(QSpinBox* box, const char* text) {
   box->setFocus();
-  box->lineEdit()->selectAll();
-  QTest::keyClicks(box->lineEdit(), QString::fromLatin1(text));
+  // The editor inside: lineEdit() is not public on this Qt.
+  QLineEdit* edit = box->findChild<QLineEdit*>();
+  edit->selectAll();
+  QTest::keyClicks(edit, QString::fromLatin1(text));
 }
 
 }  // namespace
@@ -114,6 +116,8 @@ TEST(TweaksJourney, OkWaitsForAChangeNumbersComeIntoRangeAndEveryOptionIsStoredA
     return n;
   };
   EXPECT_EQ(groups(), 1);
+  // Back to the window, as after closing the dialog by hand.
+  QApplication::setActiveWindow(&w.Window());
   w.Tree()->setFocus();
   w.Key(Qt::Key_F5);
   ASSERT_TRUE(w.WaitForScan());

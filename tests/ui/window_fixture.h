@@ -20,6 +20,8 @@
 #include <vector>
 
 #include "app/clparameters.h"
+#include "app/config_keys.h"
+#include "app/ini_file.h"
 #include "app/language_code.h"
 #include "app/startup.h"
 #include "base/translate.h"
@@ -37,7 +39,9 @@ class TWindowFixture {
                           const std::string& localeName = {}) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     EnsureGuiApplication();
-    args.insert(args.begin(), "--configfolder=" + (configFolder.empty() ? FConfig.Path() : configFolder));
+    const std::string folder = configFolder.empty() ? FConfig.Path() : configFolder;
+    KeepOffTheNetwork(folder + "/Quorvel3.ini");
+    args.insert(args.begin(), "--configfolder=" + folder);
     const TCommandLine cl(args);
     TStartupEnvironment env = TStartupEnvironment::OfProcess(cl);
     env.LocaleFolder = QV_BINARY_DIR "/src/locale";
@@ -126,6 +130,16 @@ class TWindowFixture {
   }
 
   const TTempFolder& ConfigFolder() const { return FConfig; }
+
+  // No window test reaches the network: the update check asks a local port where
+  // nothing listens, unless the test chose an address of its own.
+  static void KeepOffTheNetwork(const std::string& configFile) {
+    TIniFile ini(configFile);
+    if (ini.ValueExists(kMainSection, "UpdateCheckAddress")) return;
+    ini.WriteString(kMainSection, "UpdateCheckAddress", kDeadUpdateAddress);
+    ini.UpdateFile();
+  }
+  static constexpr const char* kDeadUpdateAddress = "http://127.0.0.1:9/check?product=quorvel";
 
  private:
   TTempFolder FConfig;

@@ -17,6 +17,9 @@ trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/data/sub" "$work/home"
 head -c 50000 /dev/zero >"$work/data/sub/f.bin"
 head -c 700 /dev/zero >"$work/data/g.txt"
+# The update check asks a local port where nothing listens: no test reaches the network.
+mkdir -p "$work/config"
+printf '[frmQuorvelMain]\nUpdateCheckAddress=http://127.0.0.1:9/check\n' >"$work/config/Quorvel3.ini"
 chmod -R a+rwX "$work"
 
 # A copy the user can reach wherever the build is, with the catalogues beside it.

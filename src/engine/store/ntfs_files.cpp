@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <unordered_set>
 
+#include "engine/device/device_wrappers.h"
 #include "engine/store/record_compare.h"
 #include "platform/ntfs_volume.h"
 #include "platform/read_only_file.h"

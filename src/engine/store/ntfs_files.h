@@ -41,7 +41,14 @@ struct TLinkEntry {
 };
 using TLinkList = std::vector<TLinkEntry>;
 
+class TDevice;
+class TDeviceManager;
+// Lets every constructor of the store be compiled without the device classes.
+struct TDeviceManagerDeleter {
+  void operator()(TDeviceManager* manager) const;
+};
 class TNtfsVolume;
+class TPortableDeviceBackend;
 class TReadOnlyFile;
 class TSlowScanThread;
 // Ends a walk worker (walk/parallel_walk.cpp), so that this header needs no thread internals.
@@ -221,6 +228,23 @@ class TNTFS_FILES {
   static std::unique_ptr<TNTFS_FILES> CreateCsv(std::u16string fileName) {
     return std::make_unique<TNTFS_FILES>(CsvSource, std::move(fileName));
   }
+  // --- a portable device (device/device_scan.cpp) -----------------------------------
+  // Store for a portable device, or a folder on one: `source` is the device's display
+  // name, then the names of the objects down to the folder, separated by "/". It is
+  // walked like a folder, through `devices`.
+  static std::unique_ptr<TNTFS_FILES> CreateDevice(std::u16string source,
+                                                   std::shared_ptr<TPortableDeviceBackend> devices);
+  // The device and the starting object for a source name: `mtpid` the device's
+  // identifier (empty when no attached device has that name), `parentid` the object
+  // (empty when the path inside the device names nothing there).
+  void GetMTPIDFromFriendlyName(const std::u16string& fname, std::string& mtpid, std::string& parentid);
+  // The walk of the device's objects from the starting one; a device that vanishes
+  // ends it with an error and keeps what was read.
+  void DoDeviceScan(const TWalkExclusion* exclusion);
+  std::unique_ptr<TDeviceManager, TDeviceManagerDeleter> FMTPDevMan;  // devices, for a device store only
+  TDevice* FMTPDevice = nullptr;               // the device being scanned
+  std::string FMTPDeviceID;
+
   // Walks FSource: parses the exclude expression with ExclusionParser (the include
   // expression is never applied while walking) and runs the walk.
   void DoSlowMode(const std::u16string& FilterInclude, const std::u16string& FilterExclude,

@@ -40,6 +40,12 @@ void TNTFS_FILES::DoSlowMode(const std::u16string& FilterInclude,
 }
 
 void TNTFS_FILES::DoSlowMode(const TWalkExclusion* exclusion) {
+  // A device is never looked for among local folders, not even when it is gone: its
+  // name is the device's to choose and must not lead to a walk of this machine.
+  if (FMTPDevMan) {
+    DoDeviceScan(exclusion);
+    return;
+  }
   const std::u16string rootName = RootName(FSource);
   const std::string rootPath = NameToBytes(rootName);
 
