@@ -86,6 +86,7 @@ const std::vector<TConfigKey> kKeys = {
     {M, "rowheight4", 0, 0, K::Integer, D::None, "", true},  // written, never read
     {M, "ShowMaxModifiedDate", 0, 0, K::Option01, D::Fixed, "1", true},
     {M, "MonitorFileSystemForChanges", 0, 0, K::Option01, D::Fixed, "1", true},
+    {M, "ApplyNewAndChangedFiles", 0, 0, K::Option01, D::Fixed, "0", false},
     {M, "gradientenabled", 0, 0, K::Option01, D::Fixed, "1", true},
     {M, "FullScanNTFSIfPossible", 0, 0, K::Option01, D::Fixed, "0", true},
     {M, "FileNodeMinGroupSize", 0, 0, K::Integer, D::Fixed, "4", true},

@@ -354,17 +354,7 @@ TScanOutcome TScanOrchestrator::Finish() {
   FBoard.reset();
   FRunning = false;
 
-  // Name order over every store with one counter, so that records of different
-  // sources never share a number.
-  int counter = 1;
-  for (const auto& store : m) {
-    if (!store) continue;
-    try {
-      TNTFS_FILES::SetNameSortIndex(store->MFTRoot, counter, store->FoldTable());
-    } catch (const std::exception& e) {
-      store->SetError(e.what());
-    }
-  }
+  NumberNamesAcrossStores(m);
 
   TScanOutcome outcome;
   outcome.Errors = std::move(FErrors);
@@ -452,4 +442,17 @@ std::vector<TDiskSizeInfo> TScanOrchestrator::FillDiskSizeInfo() const {
     d.usedspace = s.MFTRoot ? s.MFTRoot->SubFoldersTotSizeAlloc : 0;
   }
   return ds;
+}
+
+void NumberNamesAcrossStores(const TNTFS_FILES_ARRAY& m) {
+  // One counter, so that records of different sources never share a number.
+  int counter = 1;
+  for (const auto& store : m) {
+    if (!store) continue;
+    try {
+      TNTFS_FILES::SetNameSortIndex(store->MFTRoot, counter, store->FoldTable());
+    } catch (const std::exception& e) {
+      store->SetError(e.what());
+    }
+  }
 }

@@ -188,3 +188,7 @@ class TScanOrchestrator {
   mutable std::mutex FStoresLock;  // Cancel against the slots changing
   bool FCancelled = false;
 };
+
+// Numbers every record of the stores in name order (SortNameIndex), as the tree's name
+// sort reads it; after a scan, and again when entries were added later.
+void NumberNamesAcrossStores(const TNTFS_FILES_ARRAY& m);

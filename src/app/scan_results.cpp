@@ -15,14 +15,28 @@ bool TScanResults::Load(TScanOutcome&& scan, const TResultsOptions& options) {
 }
 
 void TScanResults::ApplyFilter(const TScanFilter& filter) {
+  FOptions.Filter = filter;
+  Reload();
+}
+
+void TScanResults::Reload() {
   // The tree keeps the order it is shown in (a header click since the scan included).
   FOptions.Sort = Tree.Sort();
   // The tree's file-group nodes copy records' totals: they go before the totals change.
   Tree.Clear();
   for (const auto& store : m)
-    if (store) FilterAndTotalAfterScan(*store, filter, GetWasCSVFile(*store), true);
-  FOptions.Filter = filter;
+    if (store) FilterAndTotalAfterScan(*store, FOptions.Filter, GetWasCSVFile(*store), true);
+  // The totals gave added entries their folders; now they get their place by name.
+  if (!FAddedEntries.empty()) NumberNamesAcrossStores(m);
+  FAddedEntries.clear();
   Rebuild();
+}
+
+PMFT_RECORD TScanResults::AddedEntry(const TMFT_RECORD* folder, std::u16string_view name) const {
+  const auto [first, last] = FAddedEntries.equal_range(folder);
+  for (auto i = first; i != last; ++i)
+    if (std::u16string_view(i->second->Filename, NameLength(*i->second)) == name) return i->second;
+  return nullptr;
 }
 
 bool TScanResults::Rebuild() {
@@ -37,6 +51,7 @@ bool TScanResults::Rebuild() {
 }
 
 void TScanResults::Clear() {
+  FAddedEntries.clear();
   ListOrder.Forget();
   FileTypes.ClearFileTypeStats();
   Tree.Clear();

@@ -11,6 +11,8 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "app/scan_orchestration.h"
@@ -42,6 +44,18 @@ class TScanResults {
   // everything visible), then rebuilds the tree (same order) and the statistics.
   void ApplyFilter(const TScanFilter& filter);
 
+  // Live changes added an entry to a store (AddLateEntry): it has no place in its
+  // folder's children, the name order or the tree until Reload.
+  void NoteEntryAdded(PMFT_RECORD entry) { FAddedEntries.emplace(entry->ParentMFTRec, entry); }
+  // The entry added under `folder` since the last Reload with the name `name`, or nil.
+  PMFT_RECORD AddedEntry(const TMFT_RECORD* folder, std::u16string_view name) const;
+  // ApplyFilter with the filter shown: marks, totals, the name order when entries were
+  // added, the tree and the statistics made again. Node ids of the old tree are gone.
+  void Reload();
+
+  // The filter the shown results were made with.
+  const TScanFilter& ShownFilter() const { return FOptions.Filter; }
+
   // Drops everything shown; the stores are freed.
   void Clear();
   bool Empty() const { return m.empty(); }
@@ -66,4 +80,5 @@ class TScanResults {
  private:
   bool Rebuild();
   TResultsOptions FOptions;
+  std::unordered_multimap<const TMFT_RECORD*, PMFT_RECORD> FAddedEntries;  // by folder
 };

@@ -10,6 +10,7 @@ TTweaks ReadTweaks(const TIniFile& ini, const TConfigContext& context) {
   t.EnableDragDrop = integer("enabledragdrop") == 1;
   t.EnableDoubleClickOpen = integer("enabledoubleclickopen") == 1;
   t.MonitorFileSystemForChanges = integer("MonitorFileSystemForChanges") != 0;
+  t.ApplyNewAndChangedFiles = integer("ApplyNewAndChangedFiles") == 1;
   t.ShowMaxModifiedDate = integer("ShowMaxModifiedDate") != 0;
   t.FullScanNtfsIfPossible = integer("FullScanNTFSIfPossible") == 1;
   t.ClassicTheme = ini.ReadString(kMainSection, "UseQuorvelClassicTheme", "0") == "1";
@@ -34,4 +35,5 @@ void WriteTweaks(TIniFile& ini, const TTweaks& t) {
   put("decimalplaces", std::clamp(t.Decimals, 0, kMaxDecimals));
   put("FullScanNTFSIfPossible", t.FullScanNtfsIfPossible);
   put("FileNodeMinGroupSize", std::max(t.FileNodeMinGroupSize, 0));
+  put("ApplyNewAndChangedFiles", t.ApplyNewAndChangedFiles);
 }

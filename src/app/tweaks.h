@@ -11,6 +11,7 @@ struct TTweaks {
   bool EnableDragDrop = true;
   bool EnableDoubleClickOpen = true;
   bool MonitorFileSystemForChanges = true;
+  bool ApplyNewAndChangedFiles = false;  // live changes add and update files, not only remove
   bool ShowMaxModifiedDate = true;
   bool FullScanNtfsIfPossible = false;
   // Display.
@@ -27,10 +28,10 @@ struct TTweaks {
 inline constexpr int kMaxDecimals = 4;
 
 // The stored options, each brought into its range: drag/drop, double-click opening,
-// gradient and the MFT option are on only when 1, monitoring and the folder dates
+// gradient, the MFT option and applying new files are on only when 1, monitoring and the folder dates
 // unless 0, grid lines and alternate rows above 0; decimals outside 0-4 are 1; a
 // negative group size is 0; the classic theme is on only when the text is exactly "1".
 TTweaks ReadTweaks(const TIniFile& ini, const TConfigContext& context);
 
-// The eleven keys, in the order the dialog has always written them, as integers.
+// The keys, in the order the dialog has always written them, as integers.
 void WriteTweaks(TIniFile& ini, const TTweaks& tweaks);

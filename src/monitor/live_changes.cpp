@@ -2,6 +2,8 @@
 
 #include "app/drive_utils.h"
 #include "base/name_codec.h"
+#include "engine/walk/entry_record.h"
+#include "platform/dir_listing.h"
 #include "query/filter_results.h"
 
 std::string WatchedFolderOf(const TScanResults& results, size_t slot) {
@@ -49,4 +51,78 @@ void RefreshTotals(TScanResults& results, const TScanFilter& filter) {
   results.Tree.RefreshFileGroupTotals();
   // The record lists were sorted by the old totals.
   results.ListOrder.Forget();
+}
+
+namespace {
+
+bool FilterShown(const TScanFilter& f) { return !f.FilterInclude.empty() || !f.FilterExclude.empty(); }
+
+// The last component of a path relative to the watched folder.
+std::u16string_view LeafName(std::u16string_view path) {
+  const size_t cut = path.rfind(u'/');
+  return cut == std::u16string_view::npos ? path : path.substr(cut + 1);
+}
+
+// The folder record a relative path's last component belongs in, when the tree shows it.
+PMFT_RECORD ShownFolderOf(TScanResults& results, size_t slot, std::u16string_view path) {
+  if (slot >= results.m.size() || !results.m[slot]) return nullptr;
+  const TNodeId root = results.Tree.RootNodeOf(results.m[slot].get());
+  if (root == kNoNode) return nullptr;
+  const size_t cut = path.rfind(u'/');
+  const TNodeId node = cut == std::u16string_view::npos ? root : results.Tree.FindNodeByPath(root, path.substr(0, cut));
+  return node == kNoNode ? nullptr : results.Tree.Data(node).Record;
+}
+
+}  // namespace
+
+TLiveEffect ApplyNewOrChangedFile(TScanResults& results, size_t slot, const TFolderItemInfo& item) {
+  if (item.Action != faNew && item.Action != faModified && item.Action != faRenamedNew) return TLiveEffect::None;
+  if (item.Name.empty() || slot >= results.m.size() || !results.m[slot]) return TLiveEffect::None;
+  TNTFS_FILES& store = *results.m[slot];
+  std::string path = WatchedFolderOf(results, slot);
+  if (path.empty()) return TLiveEffect::None;
+  if (path.back() != '/') path += '/';
+  path += NameToBytes(item.Name);
+  TEntryStat st;
+  if (StatPath(path.c_str(), st) != 0 || st.IsFolder()) return TLiveEffect::None;
+
+  PMFT_RECORD folder = ShownFolderOf(results, slot, item.Name);
+  if (!folder || !folder->IsFolder() || folder->Deleted) return TLiveEffect::None;
+  const std::u16string_view name = LeafName(item.Name);
+  const std::string nameBytes = NameToBytes(name);
+  PMFT_RECORD known = nullptr;
+  for (PMFT_RECORD r : folder->Children)
+    if (!r->Deleted && std::u16string_view(r->Filename, NameLength(*r)) == name) known = r;
+  if (!known) known = results.AddedEntry(folder, name);
+  if (known) {
+    if (known->IsFolder()) return TLiveEffect::None;  // a folder replaced by a file: the next scan tells
+    const TMFT_RECORD before = *known;
+    DescribeEntry(*known, nameBytes, st.Kind, &st);
+    const bool changed = before.FileSize != known->FileSize || before.AllocSize != known->AllocSize ||
+                         before.ModifiedDate != known->ModifiedDate || before.DOSAttrib != known->DOSAttrib;
+    return changed ? TLiveEffect::Totals : TLiveEffect::None;
+  }
+  if (FilterShown(results.ShownFilter())) return TLiveEffect::None;
+  PMFT_RECORD added = store.AddLateEntry(folder, name);
+  if (!added) return TLiveEffect::None;
+  DescribeEntry(*added, nameBytes, st.Kind, &st);
+  results.NoteEntryAdded(added);
+  return TLiveEffect::Entries;
+}
+
+TLiveEffect ApplyLiveChange(TScanResults& results, size_t slot, const TFolderItemInfo& item,
+                            std::vector<TNodeId>& DeletedNodesList, bool applyNewAndChanged) {
+  if (!applyNewAndChanged)
+    return ApplyFolderChange(results, slot, item, DeletedNodesList) ? TLiveEffect::Totals : TLiveEffect::None;
+  if (item.Action == faRemoved || item.Action == faRenamedOld) {
+    const TFolderItemInfo removal{item.Name, faRemoved};
+    if (ApplyFolderChange(results, slot, removal, DeletedNodesList)) return TLiveEffect::Totals;
+    // Gone again before the tree showed it.
+    const PMFT_RECORD folder = ShownFolderOf(results, slot, item.Name);
+    const PMFT_RECORD added = folder ? results.AddedEntry(folder, LeafName(item.Name)) : nullptr;
+    if (!added || added->Deleted) return TLiveEffect::None;
+    added->Deleted = true;
+    return TLiveEffect::Totals;
+  }
+  return ApplyNewOrChangedFile(results, slot, item);
 }

@@ -2,8 +2,10 @@
 // a test can drive it: which folder each source's monitor watches, marking a removed
 // entry and everything below it, and the re-total once the changes have settled.
 //
-// Only removals change the results; any other change only asks for the same re-total,
-// which shows the figures the results already hold. Main thread only.
+// By default only removals change the results; any other change only asks for the same
+// re-total, which shows the figures the results already hold. With new and changed files
+// applied (an option), a file that appears or changes is looked at on disk and shown as
+// it now is. Main thread only.
 #pragma once
 
 #include <string>
@@ -32,3 +34,25 @@ bool ApplyFolderChange(TScanResults& results, size_t slot, const TFolderItemInfo
 // folders-only filter the totals keep counting the hidden files, as they did when the
 // filter was applied.
 void RefreshTotals(TScanResults& results, const TScanFilter& filter);
+
+// What a change did to the results.
+enum class TLiveEffect : uint8_t {
+  None,     // nothing to show
+  Totals,   // figures changed: the re-total shows them
+  Entries,  // entries were added: the totals, the tree and the statistics are made again
+};
+
+// A file created, changed or moved in below the source in `slot`, looked at on disk:
+// a file the results show gets its new size, date and attributes (Totals); a file they
+// do not hold yet is added to its folder when that folder is shown (Entries: the
+// results show it after their Reload). Folders,
+// entries gone again and changes outside the shown folders change nothing. Under a
+// filter a file the view does not show cannot be told from a new one, so only the shown
+// ones are updated; the next filter run or scan finds the rest.
+TLiveEffect ApplyNewOrChangedFile(TScanResults& results, size_t slot, const TFolderItemInfo& item);
+
+// The window's handling of one change: a removal as ApplyFolderChange does it, and with
+// `applyNewAndChanged` also the old name of a rename (its new name is added) and every
+// new or changed file as ApplyNewOrChangedFile does it.
+TLiveEffect ApplyLiveChange(TScanResults& results, size_t slot, const TFolderItemInfo& item,
+                            std::vector<TNodeId>& DeletedNodesList, bool applyNewAndChanged);

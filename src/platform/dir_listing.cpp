@@ -124,6 +124,16 @@ int StatOpenFolder(int fd, TEntryStat& st) {
   return 0;
 }
 
+int StatPath(const char* path, TEntryStat& st) {
+  st = TEntryStat{};
+  int err = StatxAt(AT_FDCWD, path, AT_SYMLINK_NOFOLLOW, st);
+  if (err != ENOSYS) return err;
+  struct stat s;
+  if (lstat(path, &s) != 0) return errno;
+  FromStat(s, st);
+  return 0;
+}
+
 uint32_t AllocationUnitOf(int fd) {
   struct statvfs vfs;
   if (fstatvfs(fd, &vfs) != 0 || vfs.f_frsize == 0 || vfs.f_frsize > UINT32_MAX) return 0;

@@ -57,6 +57,9 @@ int OpenFolderPath(const char* path);
 void CloseFolder(int fd);
 // Describes an open folder itself.
 int StatOpenFolder(int fd, TEntryStat& st);
+// Describes the entry at `path` itself (a final symbolic link is not followed): 0 or an
+// errno value.
+int StatPath(const char* path, TEntryStat& st);
 // The allocation unit of the file system the open folder is on; 0 when it cannot be told.
 uint32_t AllocationUnitOf(int fd);
 // How many folder descriptors a walk may keep open at once: a share of what the process

@@ -336,6 +336,7 @@ void TfrmQuorvelMain::ReadOptions() {
   const TTweaks tweaks = ReadTweaks(ini, FConfigContext);
   FEnableDragDrop = tweaks.EnableDragDrop;
   FEnableDoubleClickOpen = tweaks.EnableDoubleClickOpen;
+  FApplyNewAndChangedFiles = tweaks.ApplyNewAndChangedFiles;
   FHorizontalLines = tweaks.HorizontalLines;
   FGradientEnabled = tweaks.GradientEnabled;
   MonitorFileSystemForChanges = integer("MonitorFileSystemForChanges") != 0;

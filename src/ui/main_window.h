@@ -25,7 +25,6 @@
 #pragma once
 
 #include <QElapsedTimer>
-#include <functional>
 #include <QMainWindow>
 #include <QPointer>
 #include <QTimer>
@@ -214,6 +213,9 @@ class TfrmQuorvelMain : public QMainWindow {
   // After the results were loaded or filtered anew: the colours follow the file types,
   // and a single source shows its root opened.
   void ResultsReloaded();
+  // Remakes the results by `remakeResults` (a new tree) with every view following and
+  // keeping what the user looks at: expansion, selection and, when asked, the zoom.
+  void RemakeViews(const std::function<void()>& remakeResults, bool keepZoom);
   // What a rescan of the same source puts back: the expanded rows, the selection and
   // the focused row, each as a full path and whether it names a file-group node.
   struct TViewPath {
@@ -236,6 +238,7 @@ class TfrmQuorvelMain : public QMainWindow {
   // --- live changes (main_window_monitor.cpp) ---------------------------------------
   void StartMonitors();
   void StopMonitors();
+  void ShowAddedEntries();
   void DeliverMonitorChanges(uint64_t generation);
   void MonitorChange(size_t slot, const TFolderItemInfo& item);
   void MonitorTrouble(const TMonitorNotice& notice);
@@ -404,6 +407,7 @@ class TfrmQuorvelMain : public QMainWindow {
   std::vector<TNodeId> DeletedNodesList;
   QTimer timRefreshTree;
   int FRefreshTag = 0;
+  bool FLiveEntriesAdded = false;  // the next refresh rebuilds the tree
   uint64_t FMonitorGeneration = 0;  // calls posted by monitors stopped since are dropped
   TScanFilter FShownFilter;  // the filter the shown totals were made with
 
@@ -423,6 +427,7 @@ class TfrmQuorvelMain : public QMainWindow {
   bool FAltRowColors = false;
   bool FEnableDragDrop = true;
   bool FEnableDoubleClickOpen = true;
+  bool FApplyNewAndChangedFiles = false;
   bool FHorizontalLines = false;
   bool FGradientEnabled = true;
 

@@ -354,25 +354,13 @@ void TfrmQuorvelMain::actApplyFilterExecute() {
   btnApply->setEnabled(false);
   QApplication::setOverrideCursor(Qt::WaitCursor);
   const TScanFilter filter = FilterBarChecked() ? CurrentFilter() : TScanFilter{u"", u"", rbMatchPathFilter->isChecked()};
-  TViewState state = SaveViewState();
   StopMonitors();
-  FFileView->ClearResults();
-  FFileTypes->Clear();
   // The filtered tree is new: the zoom ends with the old one.
-  state.ZoomRoot.reset();
-  panTreemap->Clear();
-  FTreeModel->BeginReload();
-  FResults.ApplyFilter(filter);
+  RemakeViews([&] { FResults.ApplyFilter(filter); }, false);
   FShownFilter = filter;
-  FTreeModel->EndReload();
-  ResultsReloaded();
-  RestoreViewState(state);
-  RedrawTreemap();
-  UpdateTreeSelectionStatus();
   if (!FStartup.Headless) StartMonitors();
   QApplication::restoreOverrideCursor();
   btnApply->setEnabled(true);
-  FFileView->ResultsLoaded();
 }
 
 void TfrmQuorvelMain::actRestartAsAdminExecute() {
@@ -419,6 +407,7 @@ TTweaks TfrmQuorvelMain::CurrentTweaks() const {
   t.EnableDragDrop = FEnableDragDrop;
   t.EnableDoubleClickOpen = FEnableDoubleClickOpen;
   t.MonitorFileSystemForChanges = MonitorFileSystemForChanges;
+  t.ApplyNewAndChangedFiles = FApplyNewAndChangedFiles;
   t.ShowMaxModifiedDate = FShowMaxModifiedDate;
   t.FullScanNtfsIfPossible = FFullScanNtfsIfPossible;
   t.ClassicTheme = FStartup.ClassicTheme;
@@ -434,6 +423,7 @@ void TfrmQuorvelMain::ApplyTweaks(const TTweaks& t) {
   const TTweaks before = CurrentTweaks();
   FEnableDragDrop = t.EnableDragDrop;
   FEnableDoubleClickOpen = t.EnableDoubleClickOpen;
+  FApplyNewAndChangedFiles = t.ApplyNewAndChangedFiles;
   FShowMaxModifiedDate = t.ShowMaxModifiedDate;        // from the next scan
   FFullScanNtfsIfPossible = t.FullScanNtfsIfPossible;  // from the next scan
   FStartup.ClassicTheme = t.ClassicTheme;

@@ -60,6 +60,7 @@ void TfrmQuorvelMain::StopMonitors() {
   }
   Monitors.clear();
   DeletedNodesList.clear();
+  FLiveEntriesAdded = false;
   timRefreshTree.stop();
 }
 
@@ -77,10 +78,11 @@ void TfrmQuorvelMain::DeliverMonitorChanges(uint64_t generation) {
 
 void TfrmQuorvelMain::MonitorChange(size_t slot, const TFolderItemInfo& item) {
   if (CurrentDrive.empty() || FScanInProgress) return;
-  if (ApplyFolderChange(FResults, slot, item, DeletedNodesList)) {
-    // Fires a quarter of a second after the latest change.
-    timRefreshTree.start();
-  }
+  const TLiveEffect effect = ApplyLiveChange(FResults, slot, item, DeletedNodesList, FApplyNewAndChangedFiles);
+  if (effect == TLiveEffect::None) return;
+  if (effect == TLiveEffect::Entries) FLiveEntriesAdded = true;
+  // Fires a quarter of a second after the latest change.
+  timRefreshTree.start();
 }
 
 void TfrmQuorvelMain::MonitorTrouble(const TMonitorNotice& notice) {
@@ -102,7 +104,9 @@ void TfrmQuorvelMain::timRefreshTreeTimer() {
   }
   FRefreshTag = 1;
   timRefreshTree.stop();
-  if (!FResults.Empty()) {
+  if (FLiveEntriesAdded && !FResults.Empty()) {
+    ShowAddedEntries();
+  } else if (!FResults.Empty()) {
     RefreshTotals(FResults, FShownFilter);
     UpdateSelectionInfo();
     // The rows read their figures when painted: a repaint shows the new totals.
@@ -113,6 +117,19 @@ void TfrmQuorvelMain::timRefreshTreeTimer() {
   }
   FRefreshTag = 0;
   emit LiveChangesApplied();
+}
+
+void TfrmQuorvelMain::ShowAddedEntries() {
+  FLiveEntriesAdded = false;
+  // Outlines on the old picture name nodes of the old tree: the new map is drawn whole.
+  DeletedNodesList.clear();
+  RemakeViews(
+      [this] {
+        FResults.Reload();
+        // The volumes' figures as well as the totals.
+        RefreshTotals(FResults, FShownFilter);
+      },
+      true);
 }
 
 void TfrmQuorvelMain::SetMonitorFileSystemForChanges(bool on) {

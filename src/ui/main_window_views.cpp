@@ -12,6 +12,7 @@
 #include <set>
 
 #include "ui/file_types_panel.h"
+#include "ui/file_view_page.h"
 #include "ui/main_window.h"
 #include "ui/result_tree_model.h"
 #include "ui/tree_view_delegate.h"
@@ -243,6 +244,24 @@ std::optional<std::u16string> TfrmQuorvelMain::RootCaption(const TNTFS_FILES* st
 }
 
 // --- the treemap ------------------------------------------------------------------------------
+
+void TfrmQuorvelMain::RemakeViews(const std::function<void()>& remakeResults, bool keepZoom) {
+  TViewState state = SaveViewState();
+  if (!keepZoom) state.ZoomRoot.reset();
+  // Every view lets go of the old tree's rows before it goes.
+  FFileView->ClearResults();
+  FFileTypes->Clear();
+  panTreemap->Clear();
+  FTreeModel->BeginReload();
+  remakeResults();
+  FTreeModel->EndReload();
+  ResultsReloaded();
+  RestoreViewState(state);
+  RedrawTreemap();
+  UpdateSelectionInfo();
+  UpdateTreeSelectionStatus();
+  FFileView->ResultsLoaded();
+}
 
 void TfrmQuorvelMain::ResultsReloaded() {
   FColors.SetExtSizesTop12(FResults.FileTypes.ExtSizesTop12);

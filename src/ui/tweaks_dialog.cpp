@@ -6,6 +6,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 #include <limits>
 
@@ -28,6 +29,11 @@ TfrmTweaks::TfrmTweaks(QWidget* owner, const TTweaks& current) : QDialog(owner) 
   cbEnableDoubleClickOpen = box("cbEnableDoubleClickOpen", u"双击打开文件", current.EnableDoubleClickOpen);
   cbMonitorFileSystemForchanges =
       box("cbMonitorFileSystemForchanges", u"监视文件系统更改", current.MonitorFileSystemForChanges);
+  cbApplyNewAndChangedFiles =
+      box("cbApplyNewAndChangedFiles", u"应用新增和更改的文件", current.ApplyNewAndChangedFiles);
+  // Only meaningful while changes are watched.
+  cbApplyNewAndChangedFiles->setEnabled(current.MonitorFileSystemForChanges);
+  connect(cbMonitorFileSystemForchanges, &QCheckBox::toggled, cbApplyNewAndChangedFiles, &QWidget::setEnabled);
   cbShowMaxModifiedDate = box("cbShowMaxModifiedDate", u"将所有子文件夹/文件的最大修改日期显示为文件夹的最后修改日期",
                               current.ShowMaxModifiedDate);
   cbScanMFTifPossible =
@@ -85,6 +91,11 @@ TfrmTweaks::TfrmTweaks(QWidget* owner, const TTweaks& current) : QDialog(owner) 
                                                     cbQuorvelClassicTheme, cbShowHorizontalLines, cbAltRowColors,
                                                     cbGradientEnabled})
     layout->addWidget(w);
+  // Indented under the option it depends on.
+  auto* dependent = new QHBoxLayout;
+  dependent->addSpacing(24);
+  dependent->addWidget(cbApplyNewAndChangedFiles);
+  layout->insertLayout(layout->indexOf(cbMonitorFileSystemForchanges) + 1, dependent);
   layout->addLayout(numbers);
   layout->addSpacing(6);
   layout->addWidget(FButtons);
@@ -103,6 +114,7 @@ TTweaks TfrmTweaks::Tweaks() const {
   t.EnableDragDrop = cbEnableDragDrop->isChecked();
   t.EnableDoubleClickOpen = cbEnableDoubleClickOpen->isChecked();
   t.MonitorFileSystemForChanges = cbMonitorFileSystemForchanges->isChecked();
+  t.ApplyNewAndChangedFiles = cbApplyNewAndChangedFiles->isChecked();
   t.ShowMaxModifiedDate = cbShowMaxModifiedDate->isChecked();
   t.FullScanNtfsIfPossible = cbScanMFTifPossible->isChecked();
   t.ClassicTheme = cbQuorvelClassicTheme->isChecked();

@@ -28,6 +28,7 @@ class TfrmTweaks : public QDialog {
   QCheckBox* cbEnableDragDrop = nullptr;
   QCheckBox* cbEnableDoubleClickOpen = nullptr;
   QCheckBox* cbMonitorFileSystemForchanges = nullptr;
+  QCheckBox* cbApplyNewAndChangedFiles = nullptr;
   QCheckBox* cbShowMaxModifiedDate = nullptr;
   QCheckBox* cbScanMFTifPossible = nullptr;
   QLabel* lblScanMFTIfPossible = nullptr;

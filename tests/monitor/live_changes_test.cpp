@@ -36,6 +36,8 @@ struct TWatchedResults {
   std::vector<std::unique_ptr<TDelivery>> deliveries;
   std::vector<TNodeId> deleted;
   bool refreshDue = false;
+  bool applyNewAndChanged = false;
+  bool entriesAdded = false;
 
   void Watch() {
     for (size_t i = 0; i < results.m.size(); ++i) {
@@ -43,7 +45,9 @@ struct TWatchedResults {
       auto d = std::make_unique<TDelivery>(*mon);
       mon->OnFolderChange = [this, i, dd = d.get()](TFolderMon&, const TFolderItemInfo& item) {
         dd->Got.push_back(item);
-        refreshDue |= ApplyFolderChange(results, i, item, deleted);
+        const TLiveEffect effect = ApplyLiveChange(results, i, item, deleted, applyNewAndChanged);
+        refreshDue |= effect != TLiveEffect::None;
+        entriesAdded |= effect == TLiveEffect::Entries;
       };
       mon->SetFolder(WatchedFolderOf(results, i));
       mon->SetMonitoredChanges(kResultChangeTypes);
@@ -137,6 +141,72 @@ TEST(LiveChangesTest, OtherChangesOnlyAskForTheRefresh) {
   EXPECT_FALSE(ApplyFolderChange(w.results, 0, {u"  ", faRemoved}, none));
   EXPECT_FALSE(ApplyFolderChange(w.results, 0, {u"to-trash", faRemoved}, none)) << "marked already";
   EXPECT_TRUE(none.empty());
+}
+
+// With new and changed files applied: a new file appears in its folder in name order, a
+// grown file counts its new size, a file moved between folders leaves the old one, and a
+// name that is not UTF-8 arrives intact; the totals follow once the results are reloaded.
+TEST(LiveChangesTest, NewAndChangedFilesAreAppliedWhenAsked) {
+  TTempFolder t;
+  t.Dir("a");
+  t.Dir("b");
+  t.File("a/m", 5);
+  t.File("a/x", 10);
+  t.File("a/z", 5);
+  t.File("grows", 10);
+  TWatchedResults w;
+  w.applyNewAndChanged = true;
+  ASSERT_TRUE(w.results.Load(Scan({t.Path()}), {}));
+  w.Watch();
+  TDelivery& d = *w.deliveries[0];
+
+  const std::string odd = "b/odd\xff";
+  t.File("a/n", 50);
+  t.File("grows", 500);
+  t.File(odd, 7);
+  ASSERT_EQ(rename((t / "a/x").c_str(), (t / "b/x").c_str()), 0);
+  ASSERT_TRUE(d.Until([&] { return d.Has(faRenamedNew, "b/x") && d.Has(faNew, odd) && w.Find(0, "grows")->FileSize == 500; }))
+      << d.Text();
+  EXPECT_TRUE(w.entriesAdded);
+  EXPECT_TRUE(w.Find(0, "a/x")->Deleted);
+  EXPECT_EQ(w.Total(0), 30u) << "totals wait for the refresh";
+
+  w.results.Reload();
+  RefreshTotals(w.results, {});
+  ASSERT_TRUE(w.Find(0, "a/n"));
+  EXPECT_EQ(w.Find(0, "a/n")->FileSize, 50u);
+  ASSERT_TRUE(w.Find(0, "b/x"));
+  ASSERT_TRUE(w.Find(0, odd));
+  EXPECT_EQ(w.Find(0, "a")->SubFoldersTotSize, 60u);
+  EXPECT_EQ(w.Find(0, "b")->SubFoldersTotSize, 17u);
+  EXPECT_EQ(w.Total(0), 577u);
+  EXPECT_EQ(w.results.m[0]->MFTRoot->SubFoldersNumFiles, 6);
+
+  // By name, the new file sits between its neighbours.
+  w.results.Tree.SetSort({tcFolder, false});
+  const TNodeId a = w.results.Tree.FindNodeByPath(w.results.Tree.RootNodeOf(w.results.m[0].get()), u"a");
+  std::vector<std::u16string> names;
+  for (uint32_t i = 0; i < w.results.Tree.ChildCount(a); ++i) {
+    const TMFT_RECORD* r = w.results.Tree.Data(w.results.Tree.Child(a, i)).Record;
+    names.emplace_back(r->Filename, NameLength(*r));
+  }
+  EXPECT_EQ(names, (std::vector<std::u16string>{u"m", u"n", u"z"}));
+
+  // A change that leaves a file as it was, or concerns a folder, changes nothing.
+  std::vector<TNodeId> none;
+  EXPECT_EQ(ApplyLiveChange(w.results, 0, {u"a/n", faModified}, none, true), TLiveEffect::None);
+  EXPECT_EQ(ApplyLiveChange(w.results, 0, {u"b", faModified}, none, true), TLiveEffect::None);
+  EXPECT_EQ(ApplyLiveChange(w.results, 0, {u"gone-again", faNew}, none, true), TLiveEffect::None);
+
+  // A file that comes and goes before the results are reloaded never shows.
+  t.File("brief", 1000);
+  EXPECT_EQ(ApplyLiveChange(w.results, 0, {u"brief", faNew}, none, true), TLiveEffect::Entries);
+  ASSERT_EQ(unlink((t / "brief").c_str()), 0);
+  EXPECT_EQ(ApplyLiveChange(w.results, 0, {u"brief", faRemoved}, none, true), TLiveEffect::Totals);
+  w.results.Reload();
+  RefreshTotals(w.results, {});
+  EXPECT_EQ(w.Find(0, "brief"), nullptr);
+  EXPECT_EQ(w.Total(0), 577u);
 }
 
 // Two sources that hold the same relative path: the removal reported by the second

@@ -119,4 +119,32 @@ TEST(LiveChangesJourney, TheOptionStartsAndStopsMonitoring) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return Number(w.Cell(w.Row({}), tcFiles)) == 1; }, 20000));
 }
 
+// With new and changed files applied, a file written in a terminal appears in its folder
+// with the totals following, and the folder the user had opened and selected stays so.
+TEST(LiveChangesJourney, NewFilesAppearWhenTheOptionIsOn) {
+  TTempFolder t;
+  t.Dir("docs");
+  t.File("docs/a", 100);
+  t.File("other", 1000);
+  TTempFolder config;
+  std::ofstream(config / "Quorvel3.ini") << "[frmQuorvelMain]\nApplyNewAndChangedFiles=1\n";
+  TWindowFixture w({t.Path()}, config.Path());
+  ASSERT_TRUE(w.WaitForScan());
+  w.Act("actDisplayBytes")->trigger();
+  const QModelIndex docs = w.Row({"docs"});
+  w.Tree()->expand(docs);
+  w.Tree()->setCurrentIndex(docs);
+
+  t.File("docs/new", 5000);
+  t.File("other", 3000);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Number(w.Cell(w.Row({}), tcSize)) == 8100; }, 20000))
+      << w.Cell(w.Row({}), tcSize).toStdString();
+  EXPECT_EQ(Number(w.Cell(w.Row({}), tcFiles)), 3u);
+  ASSERT_TRUE(w.Row({"docs", "new"}).isValid());
+  EXPECT_EQ(Number(w.Cell(w.Row({"docs", "new"}), tcSize)), 5000u);
+  EXPECT_EQ(Number(w.Cell(w.Row({"docs"}), tcSize)), 5100u);
+  EXPECT_TRUE(w.Tree()->isExpanded(w.Row({"docs"})));
+  EXPECT_EQ(w.Tree()->currentIndex(), w.Row({"docs"}));
+}
+
 }  // namespace

@@ -67,6 +67,19 @@ void TNTFS_FILES::AddToDirList(PMFT_RECORD r) {
   if (FDirListIndex[r->RecNo] == 0) FDirListIndex[r->RecNo] = static_cast<int32_t>(FDirList.size());
 }
 
+PMFT_RECORD TNTFS_FILES::AddLateEntry(PMFT_RECORD parent, std::u16string_view name) {
+  if (HoldsMftEntries() || !parent) return nullptr;
+  // Past every number the scan gave out (the index covers them all).
+  if (FNextLateRecNo == 0) FNextLateRecNo = std::max<uint64_t>(FFileListIndex.size(), FIRST_FREE_RECNO);
+  PMFT_RECORD r = NewRecord();
+  r->RecNo = FNextLateRecNo++;
+  r->ParentRec = parent->RecNo;
+  r->ParentMFTRec = parent;
+  SetRecordName(r, name.data(), name.size());
+  AddToFileList(r);
+  return r;
+}
+
 int TNTFS_FILES::SearchFileRec(uint64_t recno) const {
   return recno < FFileListIndex.size() ? FFileListIndex[recno] - 1 : -1;
 }

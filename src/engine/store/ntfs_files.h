@@ -17,6 +17,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -119,6 +120,10 @@ class TNTFS_FILES {
   PMFT_RECORD NewRecord() { return FAlloc.NewRecord(); }
   void SetRecordName(PMFT_RECORD r, const char16_t* text, size_t len);
   void SetRecordName(PMFT_RECORD r, const std::u16string& s) { SetRecordName(r, s.data(), s.size()); }
+  // An entry found after the scan (a file that appeared on disk meanwhile), listed in
+  // `parent` under `name` with a number no other record has. Nil in a store of MFT
+  // entries, whose numbers are the volume's. The folder totals place it in the tree.
+  PMFT_RECORD AddLateEntry(PMFT_RECORD parent, std::u16string_view name);
   // Moves every field but the two arrays; `src`'s name now belongs to `dest`.
   static void CopyRecord(const TMftEntry& src, TMftEntry& dest);
   // Releases what the record owns: its name, its share of a duplicate group and, in a
@@ -287,6 +292,7 @@ class TNTFS_FILES {
 
   std::vector<PMFT_RECORD> FFileList;  // every record, insertion order; slots may be nil
   std::vector<PMFT_RECORD> FDirList;   // the folders, same objects
+  uint64_t FNextLateRecNo = 0;          // AddLateEntry's next number; 0 until first used
   std::vector<int32_t> FFileListIndex;  // recno -> position in FFileList + 1, 0 = none
   std::vector<int32_t> FDirListIndex;   // recno -> position in FDirList + 1
   std::vector<std::unique_ptr<uint8_t[]>> FOOSFileList;  // recno (8 bytes) + fixed-up record

@@ -7,6 +7,7 @@
 #include "base/name_codec.h"
 #include "engine/store/ntfs_files.h"
 #include "engine/store/record_compare.h"
+#include "engine/walk/entry_record.h"
 #include "platform/mount_scope.h"
 #include "platform/processors.h"
 
@@ -255,26 +256,8 @@ void TSlowScan::MakeEntry(TWalker& w, const TWalkJob& job, std::string_view name
   r->Filename = w.Alloc.NewName(w.Name.data(), w.Name.size());
   r->FilenameLen = static_cast<uint8_t>(std::min<size_t>(w.Name.size(), 255));
 
-  // Without a description (the entry could not be looked at) the listing's type is
-  // all there is; sizes and dates stay 0.
-  const bool folder = st ? st->IsFolder() : kind == TEntryKind::Folder;
-  const bool link = st ? st->IsLink() : kind == TEntryKind::Link;
-  uint32_t attrib = 0;
-  if (folder) attrib |= FILE_ATTRIBUTE_DIRECTORY;
-  if (link) attrib |= FILE_ATTRIBUTE_REPARSE_POINT;
-  if (name[0] == '.') attrib |= FILE_ATTRIBUTE_HIDDEN;
-  if (st && !link && st->WritableByNobody()) attrib |= FILE_ATTRIBUTE_READONLY;
-  r->DOSAttrib = attrib;
-  r->FileRecFlags = folder ? FRF_FOLDER : 0;
-  if (st) {
-    if (!folder) {
-      r->FileSize = st->Size;
-      r->AllocSize = st->Blocks * 512;
-    }
-    r->ModifiedDate = UnixTimeToDateTime(st->Mtime);
-    r->LastAccessDate = UnixTimeToDateTime(st->Atime);
-    r->CreatedDate = UnixTimeToDateTime(st->HasBtime ? st->Btime : st->Ctime);
-  }
+  DescribeEntry(*r, name, kind, st);
+  const bool folder = r->IsFolder();
 
   if (FExclusion && FExclusion->Excluded(*r)) {
     // Dropped before it reaches the store; a folder's content is never listed.
