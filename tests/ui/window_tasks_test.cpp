@@ -118,7 +118,27 @@ TEST(WindowTasks, ExportWritesWhatTheCommandLineWrites) {
   const std::string command = std::string(QV_QUORVEL) + " --configfolder=" + w.ConfigFolder().Path() +
                               " --export=" + line + " --exportmftrecno=1 --exportdrivecapacity=0 --sortby=2 " + t.root;
   ASSERT_EQ(std::system(command.c_str()), 0);
-  EXPECT_EQ(ReadAll(out / "window.csv"), ReadAll(line));
+  // A folder walk numbers entries in the order its threads finish folders, so two scans
+  // of the same tree may number siblings' contents differently: everything but the two
+  // number columns is compared byte for byte, the numbers only for being there.
+  auto withoutNumbers = [](const std::string& text) {
+    std::string kept;
+    size_t start = 0;
+    while (start < text.size()) {
+      size_t end = text.find('\n', start);
+      if (end == std::string::npos) end = text.size();
+      std::string row = text.substr(start, end - start);
+      for (int column = 0; column < 2; ++column) {
+        const size_t comma = row.rfind(',');
+        EXPECT_NE(comma, std::string::npos) << row;
+        if (comma != std::string::npos) row.erase(comma);
+      }
+      kept += row + "\n";
+      start = end + 1;
+    }
+    return kept;
+  };
+  EXPECT_EQ(withoutNumbers(ReadAll(out / "window.csv")), withoutNumbers(ReadAll(line)));
 
   // The boxes were kept for the next time.
   OnNextDialog<QDialog>([&](QDialog* d) {
