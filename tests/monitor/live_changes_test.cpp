@@ -39,6 +39,11 @@ struct TWatchedResults {
   bool applyNewAndChanged = false;
   bool entriesAdded = false;
 
+  // The workers stop before the deliveries they signal go.
+  ~TWatchedResults() {
+    for (auto& mon : monitors) mon->Deactivate();
+  }
+
   void Watch() {
     for (size_t i = 0; i < results.m.size(); ++i) {
       auto mon = std::make_unique<TFolderMon>();
