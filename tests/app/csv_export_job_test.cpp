@@ -11,17 +11,11 @@
 #include <thread>
 
 #include "export/csv_export.h"
+#include "support/read_all.h"
 #include "support/store_builder.h"
 #include "support/temp_folder.h"
 
 namespace {
-
-std::string ReadAll(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // Two sources: a small tree with a file group, and a second root.
 struct TTwoSources {

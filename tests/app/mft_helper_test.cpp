@@ -11,6 +11,7 @@
 #include "app/scan_orchestration.h"
 #include "engine/mft/mft_dump_command.h"
 #include "base/name_codec.h"
+#include "support/read_all.h"
 #include "support/ntfs_images.h"
 #include "support/temp_folder.h"
 
@@ -23,11 +24,6 @@ std::unique_ptr<TNTFS_FILES> Totalled(std::unique_ptr<TNTFS_FILES> s) {
   s->ProcessMFTRecords();
   s->CalculateDirSizes(true, false, true, false, false);
   return s;
-}
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "engine/mft/mft_dump.h"
 #include "engine/mft/mft_dump_command.h"
 #include "engine/mft/raw_mft_reader.h"
+#include "support/read_all.h"
 #include "support/calendar_time.h"
 #include "support/ntfs_images.h"
 
@@ -18,13 +19,6 @@ using namespace ntfs_images;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 void WriteAll(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;

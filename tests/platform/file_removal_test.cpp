@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "support/read_all.h"
 #include "support/root_only.h"
 #include "support/temp_folder.h"
 
@@ -20,13 +21,6 @@ namespace {
 bool Exists(const std::string& path) {
   struct stat st {};
   return lstat(path.c_str(), &st) == 0;
-}
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
 }
 
 // A name that is not UTF-8 and holds a line break.

@@ -11,13 +11,9 @@
 #include "app/config_location.h"
 #include "app/ini_file.h"
 #include "window_fixture.h"
+#include "support/read_all.h"
 
 namespace {
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 QDialog* OpenTweaks(TWindowFixture& w) {
   w.Window().activateWindow();

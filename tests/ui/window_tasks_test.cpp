@@ -19,18 +19,12 @@
 #include <functional>
 #include <sstream>
 
+#include "support/read_all.h"
 #include "support/ntfs_images.h"
 #include "support/test_requirements.h"
 #include "window_fixture.h"
 
 namespace {
-
-std::string ReadAll(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // Two folders and a few files, enough for a file group in "many".
 struct TExportTree {
