@@ -91,6 +91,16 @@ void TMFTThread::Execute() {
     }
   }
   if (prepared) RunScanWithFilters(_m, TScanFilter{FilterInclude, FilterExclude, MatchEntirePath}, WasCSVFile);
+  // The name order is numbered here, while the store is still this thread's, so that
+  // the results are shown without sorting a million names first; the waiting thread
+  // only moves the numbers of later stores past those of the earlier ones.
+  int counter = 1;
+  try {
+    TNTFS_FILES::SetNameSortIndex(_m.MFTRoot, counter, _m.FoldTable());
+  } catch (const std::exception& e) {
+    _m.SetError(e.what());
+  }
+  FNamesNumbered = counter - 1;
   FFinished.store(true, std::memory_order_release);
   FBoard.Notify();
 }

@@ -69,6 +69,9 @@ class TMFTThread {
   // Runs on the thread before the scan (fetching the table through the privileged
   // helper); an exception becomes the store's error and the scan is skipped.
   std::function<void(TNTFS_FILES&)> PrepareSource;
+  // How many numbers the thread gave the store's tree in name order (SetNameSortIndex
+  // from 1) once the scan was done; -1 until then. Read only after Join.
+  int NamesNumbered() const { return FNamesNumbered; }
 
  private:
   void Execute();
@@ -82,4 +85,5 @@ class TMFTThread {
   std::atomic<int64_t> _numfiles{0};
   std::atomic<int64_t> _numdirs{0};
   std::atomic<int64_t> FWeight{0};
+  int FNamesNumbered = -1;
 };

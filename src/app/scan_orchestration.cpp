@@ -350,11 +350,15 @@ TScanOutcome TScanOrchestrator::Finish() {
   // their stores this thread's.
   for (auto& t : tm)
     if (t) t->Join();
+
+  std::vector<int> numbered(m.size(), -1);
+  for (size_t i = 0; i < m.size() && i < tm.size(); ++i)
+    if (tm[i]) numbered[i] = tm[i]->NamesNumbered();
   tm.clear();
   FBoard.reset();
   FRunning = false;
 
-  NumberNamesAcrossStores(m);
+  NumberNamesAcrossStores(m, numbered);
 
   TScanOutcome outcome;
   outcome.Errors = std::move(FErrors);
@@ -444,13 +448,21 @@ std::vector<TDiskSizeInfo> TScanOrchestrator::FillDiskSizeInfo() const {
   return ds;
 }
 
-void NumberNamesAcrossStores(const TNTFS_FILES_ARRAY& m) {
-  // One counter, so that records of different sources never share a number.
+void NumberNamesAcrossStores(const TNTFS_FILES_ARRAY& m, const std::vector<int>& numbered) {
+  // One counter, so that records of different sources never share a number. A store its
+  // scan thread already numbered from 1 only moves past the stores before it.
   int counter = 1;
-  for (const auto& store : m) {
+  for (size_t i = 0; i < m.size(); ++i) {
+    TNTFS_FILES* store = m[i].get();
     if (!store) continue;
+    const int count = i < numbered.size() ? numbered[i] : -1;
     try {
-      TNTFS_FILES::SetNameSortIndex(store->MFTRoot, counter, store->FoldTable());
+      if (count < 0) {
+        TNTFS_FILES::SetNameSortIndex(store->MFTRoot, counter, store->FoldTable());
+      } else {
+        if (counter > 1) TNTFS_FILES::ShiftNameSortIndex(store->MFTRoot, counter - 1);
+        counter += count;
+      }
     } catch (const std::exception& e) {
       store->SetError(e.what());
     }

@@ -190,5 +190,7 @@ class TScanOrchestrator {
 };
 
 // Numbers every record of the stores in name order (SortNameIndex), as the tree's name
-// sort reads it; after a scan, and again when entries were added later.
-void NumberNamesAcrossStores(const TNTFS_FILES_ARRAY& m);
+// sort reads it; after a scan, and again when entries were added later. numbered[i] is
+// how many records store i's scan thread already numbered from 1, or -1 (or absent) when
+// the store still needs numbering here.
+void NumberNamesAcrossStores(const TNTFS_FILES_ARRAY& m, const std::vector<int>& numbered = {});

@@ -13,10 +13,20 @@
 #pragma once
 
 #include <array>
+#include <compare>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+
+// The first eight folded code units of a name as two numbers that order as the names
+// do: where two keys differ they decide, equal keys need the names compared. Sorts
+// gather the keys once and so rarely go back to the names themselves.
+struct TNameSortKey {
+  uint64_t Head = 0;  // units 0-3, the first in the highest bits; 0 past the end
+  uint64_t Tail = 0;  // units 4-7
+  auto operator<=>(const TNameSortKey&) const = default;
+};
 
 class TFoldTable {
  public:
@@ -30,6 +40,15 @@ class TFoldTable {
   void FoldString(std::u16string& s) const { FoldString(s.data(), s.size()); }
   // Code-unit comparison through the table of two NUL-terminated names; nil sorts first.
   int CompareNames(const char16_t* a, const char16_t* b) const;
+  // The key of a NUL-terminated name (nil: the key of ""). Only the terminator folds to
+  // 0, so a name that ends orders before every longer one, as CompareNames has it.
+  TNameSortKey NameKey(const char16_t* name) const {
+    TNameSortKey key;
+    int units = 0;
+    for (; name && units < 8 && name[units] != 0; ++units)
+      (units < 4 ? key.Head : key.Tail) |= uint64_t{FUnits[name[units]]} << (16 * (3 - units % 4));
+    return key;
+  }
   bool SameUnits(const TFoldTable& other) const { return FUnits == other.FUnits; }
 
   // Replaces the mapping in place. Only for the process-wide table at start-up, while

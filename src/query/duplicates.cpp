@@ -94,32 +94,29 @@ void TDuplicateSearch::StartRun(const TMFT_RECORD& r) {
 }
 
 bool TDuplicateSearch::Step(int64_t positions) {
-  int store = -1;
-  int64_t position = -1;
-  while (!FDone && positions-- > 0) {
-    if (!FMerge->GetTopRecord(store, position)) {
-      FDone = true;
-      break;
-    }
+  if (!FDone) FDone = FMerge->Step(positions, [this](PMFT_RECORD r, int) {
     ++FDoneCount;
-    PMFT_RECORD r = FM[static_cast<size_t>(store)]->FFileList[static_cast<size_t>(position)];
-    if (!r) continue;
-    ReleaseDupFiles(*r);
-    if (Matches(*r)) {
-      if (!FGroup) {
-        FGroup = new TDUPFILES;
-        FGroup->dupfiles = {FPrev, r};
-        FPrev->DupFiles = FGroup;
-      } else {
-        FGroup->dupfiles.push_back(r);
-      }
-      FGroup->dupcount = static_cast<int32_t>(FGroup->dupfiles.size() - 1);
-      r->DupFiles = FGroup;
-    } else {
-      StartRun(*r);
-    }
-    FPrev = r;
-  }
+    if (r) Visit(*r);
+    return true;
+  });
   if (FDone) FMerge.reset();
   return FDone;
+}
+
+void TDuplicateSearch::Visit(TMFT_RECORD& r) {
+  ReleaseDupFiles(r);
+  if (Matches(r)) {
+    if (!FGroup) {
+      FGroup = new TDUPFILES;
+      FGroup->dupfiles = {FPrev, &r};
+      FPrev->DupFiles = FGroup;
+    } else {
+      FGroup->dupfiles.push_back(&r);
+    }
+    FGroup->dupcount = static_cast<int32_t>(FGroup->dupfiles.size() - 1);
+    r.DupFiles = FGroup;
+  } else {
+    StartRun(r);
+  }
+  FPrev = &r;
 }

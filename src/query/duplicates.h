@@ -56,6 +56,8 @@ class TDuplicateSearch {
   int Percent() const { return FTotal ? static_cast<int>(FDoneCount * 100 / FTotal) : 100; }
 
  private:
+  // One record of the stream: it joins the current run's group or opens a new run.
+  void Visit(TMFT_RECORD& r);
   bool Matches(const TMFT_RECORD& r);
   void StartRun(const TMFT_RECORD& r);
 

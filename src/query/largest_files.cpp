@@ -32,20 +32,17 @@ bool TLargestFilesQuery::Qualifies(const TMFT_RECORD* r, int store) const {
 }
 
 bool TLargestFilesQuery::Step(int64_t positions) {
-  int store = -1;
-  int64_t position = -1;
-  while (!FDone && positions-- > 0) {
-    if (!FMerge->GetTopRecord(store, position)) {
-      FDone = true;
-      break;
-    }
-    PMFT_RECORD r = FM[static_cast<size_t>(store)]->FFileList[static_cast<size_t>(position)];
-    if (!Qualifies(r, store)) continue;
-    Rows.push_back({r, store});
-    ++TotFilesNum;
-    TotFilesSize += r->FileSize;
-    TotFilesAlloc += r->AllocSize;
-    if (FOptions.Limit > 0 && TotFilesNum >= FOptions.Limit) FDone = true;
+  if (!FDone) {
+    const bool exhausted = FMerge->Step(positions, [this](PMFT_RECORD r, int store) {
+      if (!Qualifies(r, store)) return true;
+      Rows.push_back({r, store});
+      ++TotFilesNum;
+      TotFilesSize += r->FileSize;
+      TotFilesAlloc += r->AllocSize;
+      if (FOptions.Limit > 0 && TotFilesNum >= FOptions.Limit) FDone = true;
+      return !FDone;
+    });
+    FDone = FDone || exhausted;
   }
   if (FDone) FMerge.reset();
   return FDone;

@@ -2,6 +2,27 @@
 
 #include <thread>
 
+namespace {
+
+// The stream reads each store's list in order, and the records it points to lie
+// anywhere in memory: the whole record is asked for some positions ahead, its name
+// from nearer records, which have arrived by then.
+constexpr int64_t kRecordsAhead = 16;
+constexpr int64_t kNamesAhead = 8;
+
+void PrefetchAhead(const std::vector<PMFT_RECORD>& list, int64_t at, int64_t step) {
+  const int64_t size = static_cast<int64_t>(list.size());
+  const int64_t record = at + step * kRecordsAhead, name = at + step * kNamesAhead;
+  if (record >= 0 && record < size)
+    if (const char* r = reinterpret_cast<const char*>(list[static_cast<size_t>(record)]))
+      for (size_t offset : {size_t{0}, size_t{64}, size_t{128}, sizeof(TMFT_RECORD) - 1})
+        __builtin_prefetch(r + offset);
+  if (name >= 0 && name < size)
+    if (const TMFT_RECORD* r = list[static_cast<size_t>(name)]) __builtin_prefetch(r->Filename);
+}
+
+}  // namespace
+
 void TStoreListOrder::SortStoreLists(TNTFS_FILES_ARRAY& m, TRecordCompare order) {
   if (order == LastSortMethod) return;
   std::vector<std::thread> workers;
@@ -49,5 +70,6 @@ bool TSortedMulti::GetTopRecord(int& mindex, int64_t& findex) {
   mindex = best;
   findex = CurrentIndex[static_cast<size_t>(best)];
   CurrentIndex[static_cast<size_t>(best)] += FReversed ? -1 : 1;
+  PrefetchAhead(FM[static_cast<size_t>(best)]->FFileList, findex, FReversed ? -1 : 1);
   return true;
 }

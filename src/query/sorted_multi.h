@@ -33,6 +33,19 @@ class TSortedMulti {
   // The next record of the stream as (store index, position in its FFileList); false
   // with both -1 when the stream is exhausted.
   bool GetTopRecord(int& mindex, int64_t& findex);
+  // Hands the stream's next records, at most `positions` of them, to
+  // `visit(record, store)` (nil records too) until it returns false. True once the
+  // stream has run out; the queries walk it in such bounded steps.
+  template <typename Visit>
+  bool Step(int64_t positions, Visit&& visit) {
+    int store = -1;
+    int64_t position = -1;
+    while (positions-- > 0) {
+      if (!GetTopRecord(store, position)) return true;
+      if (!visit(FM[static_cast<size_t>(store)]->FFileList[static_cast<size_t>(position)], store)) break;
+    }
+    return false;
+  }
 
  private:
   TRecordCompare FSortFunction;

@@ -24,6 +24,32 @@ std::u16string_view NameOf(const TMFT_RECORD& r) {
   return {r.Filename ? r.Filename : u"", r.Filename ? NameLength(r) : 0};
 }
 
+// A sibling as the sort compares it: what vstCompareNodes reads, gathered once, so that
+// the sort itself compares numbers held side by side instead of following each node to
+// its record and name many times over.
+template <typename T>
+struct TSortEntry {
+  T Value;  // the column's value; 0 for the name column
+  TNameSortKey Key;
+  const char16_t* Name;
+  uint32_t Position;  // in the list before this sort
+  bool NoRecord;
+  bool FileNode;
+};
+
+// Signed integers as unsigned 64-bit numbers in the same order.
+uint64_t Ordered(int64_t v) { return static_cast<uint64_t>(v) ^ (uint64_t{1} << 63); }
+
+// vstCompareNodes on gathered entries: the same answer for every pair.
+template <typename T>
+int CompareEntries(const TSortEntry<T>& a, const TSortEntry<T>& b, bool byName) {
+  if (a.NoRecord || b.NoRecord) return !a.NoRecord ? -1 : (!b.NoRecord ? 1 : 0);
+  if (byName && a.FileNode != b.FileNode) return a.FileNode ? 1 : -1;
+  if (const int c = Ascending(a.Value, b.Value)) return c;
+  if (a.Key != b.Key) return a.Key < b.Key ? -1 : 1;
+  return CompareNames(a.Name, b.Name);
+}
+
 }  // namespace
 
 TTreeSort TreeSortForSortBy(int sortby) {
@@ -274,10 +300,37 @@ int TResultTree::vstCompareNodes(TNodeId a, TNodeId b, int column) const {
   return c ? c : CompareNames(ra->Filename, rb->Filename);
 }
 
-bool TResultTree::Less(TNodeId a, TNodeId b) const {
+template <typename T, typename ValueOf>
+void TResultTree::SortIds(std::vector<TNodeId>& ids, ValueOf valueOf) const {
+  // Siblings lie anywhere in memory: the nodes are asked for first, then their records,
+  // then the names, so that the cache misses overlap.
+  for (TNodeId id : ids) __builtin_prefetch(&At(id).Data);
+  for (TNodeId id : ids)
+    if (const TMFT_RECORD* r = At(id).Data.Record) {
+      __builtin_prefetch(&r->Filename);
+      __builtin_prefetch(&r->SubFoldersTotSize);
+    }
+  for (TNodeId id : ids)
+    if (const TMFT_RECORD* r = At(id).Data.Record) __builtin_prefetch(r->Filename);
+  std::vector<TSortEntry<T>> entries;
+  entries.reserve(ids.size());
+  const TFoldTable& fold = ProcessFoldTable();
+  for (uint32_t i = 0; i < ids.size(); ++i) {
+    const TreeNodeData& d = At(ids[i]).Data;
+    const TMFT_RECORD* r = d.Record;
+    entries.push_back({r ? valueOf(d, *r) : T{}, r ? fold.NameKey(r->Filename) : TNameSortKey{}, r ? r->Filename : nullptr,
+                       i, r == nullptr, d.IsFileNode != 0});
+  }
+  const bool byName = FSort.Column == tcFolder, descending = FSort.Descending;
+  // Stable, so that entries comparing equal keep their order (folders before files).
   // Descending reverses the whole comparison, the name tie-break included.
-  const int c = vstCompareNodes(a, b, FSort.Column);
-  return FSort.Descending ? c > 0 : c < 0;
+  std::stable_sort(entries.begin(), entries.end(), [byName, descending](const auto& a, const auto& b) {
+    const int c = CompareEntries(a, b, byName);
+    return descending ? c > 0 : c < 0;
+  });
+  std::vector<TNodeId> sorted(ids.size());
+  for (size_t i = 0; i < ids.size(); ++i) sorted[i] = ids[entries[i].Position];
+  ids = std::move(sorted);
 }
 
 void TResultTree::SortChildren(TNodeId n) {
@@ -289,8 +342,25 @@ void TResultTree::SortChildren(TNodeId n) {
     // The order slots of one child list may span two chunks, so sort a copy.
     std::vector<TNodeId> ids(count);
     for (uint32_t i = 0; i < count; ++i) ids[i] = OrderAt(first + i);
-    // Stable, so that entries comparing equal keep folders before files.
-    std::stable_sort(ids.begin(), ids.end(), [this](TNodeId a, TNodeId b) { return Less(a, b); });
+    using TData = const TreeNodeData&;
+    using TRecord = const TMFT_RECORD&;
+    switch (FSort.Column) {
+      case tcPercentOfParent:
+      case tcAllocated: SortIds<uint64_t>(ids, [](TData, TRecord r) { return r.SubFoldersTotSizeAlloc; }); break;
+      case tcSize: SortIds<uint64_t>(ids, [](TData, TRecord r) { return r.SubFoldersTotSize; }); break;
+      case tcFiles: SortIds<uint64_t>(ids, [](TData, TRecord r) { return Ordered(int64_t{r.SubFoldersNumFiles}); }); break;
+      case tcModified:
+        SortIds<double>(ids, [](TData d, TRecord r) { return d.IsFileNode ? d.ModifiedDate : r.ModifiedDate; });
+        break;
+      case tcAttributes: SortIds<uint64_t>(ids, [](TData, TRecord r) { return uint64_t{r.DOSAttrib}; }); break;
+      case tcFolders: SortIds<uint64_t>(ids, [](TData, TRecord r) { return Ordered(int64_t{r.SubFoldersNumDirs}); }); break;
+      case tcItems:
+        SortIds<uint64_t>(ids, [](TData, TRecord r) {
+          return Ordered(int64_t{r.SubFoldersNumFiles} + r.SubFoldersNumDirs);
+        });
+        break;
+      default: SortIds<uint64_t>(ids, [](TData, TRecord) { return uint64_t{0}; }); break;
+    }
     for (uint32_t i = 0; i < count; ++i) OrderAt(first + i) = ids[i];
   }
   for (uint32_t i = 0; i < count; ++i) At(OrderAt(first + i)).Row = i;

@@ -143,7 +143,10 @@ class TResultTree {
   TNodeId NewNodes(uint32_t count);
   void MakeChildren(TNodeId n);
   void SortChildren(TNodeId n);
-  bool Less(TNodeId a, TNodeId b) const;
+  // Orders one child list as vstCompareNodes does for the current sort, on values
+  // `valueOf(data, record)` of the column gathered once.
+  template <typename T, typename ValueOf>
+  void SortIds(std::vector<TNodeId>& ids, ValueOf valueOf) const;
   bool ValidId(TNodeId n) const { return n < FCount; }
   TNodeId FindBelow(TNodeId start, std::u16string_view path, char16_t delimiter);
 

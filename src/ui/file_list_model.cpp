@@ -16,9 +16,7 @@ const TNTFS_FILES* StoreOfRecord(const TNTFS_FILES_ARRAY& m, const TMFT_RECORD* 
 }
 
 TFileListModel::TFileListModel(TScanResults& results, const TValueFormat& format, QObject* parent)
-    : QAbstractItemModel(parent), FResults(results), FFormat(format) {
-  for (int i = 0; i < kFileColumnCount; ++i) FTitles << QString();
-}
+    : QAbstractItemModel(parent), FResults(results), FFormat(format), FTitles(kFileColumnCount, RightAligned) {}
 
 void TFileListModel::SetRows(std::vector<TFileRow> rows, bool withDuplicates, bool percentBySize) {
   beginResetModel();
@@ -41,8 +39,7 @@ void TFileListModel::TextsChanged() {
 }
 
 void TFileListModel::SetColumnTitles(const QStringList& titles) {
-  FTitles = titles;
-  while (FTitles.size() < kFileColumnCount) FTitles << QString();
+  FTitles.Set(titles);
   emit headerDataChanged(Qt::Horizontal, 0, kFileColumnCount - 1);
 }
 
@@ -108,8 +105,7 @@ QVariant TFileListModel::data(const QModelIndex& index, int role) const {
       return QStr(FileCellText(*store, *r, index.column(), FFormat, FTotals, FBySize));
     }
     case Qt::TextAlignmentRole:
-      return QVariant::fromValue(Qt::Alignment((RightAligned(index.column()) ? Qt::AlignRight : Qt::AlignLeft) |
-                                               Qt::AlignVCenter));
+      return FTitles.Alignment(index.column());
     case RecordRole:
       return QVariant::fromValue(reinterpret_cast<quintptr>(r));
     case PercentRole:
@@ -120,14 +116,7 @@ QVariant TFileListModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant TFileListModel::headerData(int section, Qt::Orientation orientation, int role) const {
-  if (orientation != Qt::Horizontal || section < 0 || section >= kFileColumnCount) return {};
-  if (role == Qt::DisplayRole) return FTitles[section];
-  if (role == Qt::TextAlignmentRole)
-    return QVariant::fromValue(Qt::Alignment((RightAligned(section) ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter));
-  return {};
+  return FTitles.HeaderData(section, orientation, role);
 }
 
-Qt::ItemFlags TFileListModel::flags(const QModelIndex& index) const {
-  if (!index.isValid()) return Qt::NoItemFlags;
-  return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-}
+Qt::ItemFlags TFileListModel::flags(const QModelIndex& index) const { return RowFlags(index); }

@@ -16,6 +16,7 @@
 #include "export/file_row_text.h"
 #include "export/value_format.h"
 #include "query/largest_files.h"
+#include "ui/column_titles.h"
 
 class TFileListModel : public QAbstractItemModel {
   Q_OBJECT
@@ -57,7 +58,7 @@ class TFileListModel : public QAbstractItemModel {
   TDriveTotals FTotals;
   bool FWithDuplicates = false;
   bool FBySize = false;
-  QStringList FTitles;
+  TColumnTitles FTitles;
 };
 
 // The store holding `r`, found through its root (a record of no store: nil).

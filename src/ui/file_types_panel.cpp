@@ -18,6 +18,7 @@
 #include "treemap/ui_theme.h"
 #include "ui/file_association_details.h"
 #include "ui/ui_text.h"
+#include "ui/view_painting.h"
 
 namespace {
 
@@ -27,7 +28,6 @@ constexpr int kWidths[kFileTypeColumnCount] = {150, 80, 60, 90, 80, 25, 80};
 
 bool RightAligned(int column) { return column == ftSize || column == ftFiles || column == ftPercent || column == ftAllocated; }
 
-QColor FromBgr(TColor c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
 
 QString NoExtensionText() { return Tr(u"(无扩展名)        ").trimmed(); }
 
@@ -37,9 +37,11 @@ QString NoExtensionText() { return Tr(u"(无扩展名)        ").trimmed(); }
 
 TFileTypesModel::TFileTypesModel(TScanResults& results, const TValueFormat& format, TFileAssociationDetails& fass,
                                  QObject* parent)
-    : QAbstractTableModel(parent), FResults(results), FFormat(format), FFass(fass) {
-  for (int i = 0; i < kFileTypeColumnCount; ++i) FTitles << QString();
-}
+    : QAbstractTableModel(parent),
+      FResults(results),
+      FFormat(format),
+      FFass(fass),
+      FTitles(kFileTypeColumnCount, RightAligned) {}
 
 void TFileTypesModel::Reload() {
   beginResetModel();
@@ -101,8 +103,7 @@ void TFileTypesModel::TextsChanged() {
 }
 
 void TFileTypesModel::SetColumnTitles(const QStringList& titles) {
-  FTitles = titles;
-  while (FTitles.size() < kFileTypeColumnCount) FTitles << QString();
+  FTitles.Set(titles);
   emit headerDataChanged(Qt::Horizontal, 0, kFileTypeColumnCount - 1);
 }
 
@@ -147,8 +148,7 @@ QVariant TFileTypesModel::data(const QModelIndex& index, int role) const {
         default: return {};
       }
     case Qt::TextAlignmentRole:
-      return QVariant::fromValue(Qt::Alignment((RightAligned(index.column()) ? Qt::AlignRight : Qt::AlignLeft) |
-                                               Qt::AlignVCenter));
+      return FTitles.Alignment(index.column());
     case PercentRole: return percent;
     case ExtensionRole: return ext;
     default: return {};
@@ -156,11 +156,7 @@ QVariant TFileTypesModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant TFileTypesModel::headerData(int section, Qt::Orientation orientation, int role) const {
-  if (orientation != Qt::Horizontal || section < 0 || section >= kFileTypeColumnCount) return {};
-  if (role == Qt::DisplayRole) return FTitles[section];
-  if (role == Qt::TextAlignmentRole)
-    return QVariant::fromValue(Qt::Alignment((RightAligned(section) ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter));
-  return {};
+  return FTitles.HeaderData(section, orientation, role);
 }
 
 // --- delegate -------------------------------------------------------------------------
@@ -177,8 +173,7 @@ void TFileTypesDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
   const QWidget* widget = option.widget;
   QStyle* style = widget ? widget->style() : QApplication::style();
   const bool selected = opt.state & QStyle::State_Selected;
-  if (AlternateRows && !selected && index.row() % 2 == 1)
-    painter->fillRect(opt.rect, Dark ? QColor(0x28, 0x28, 0x28) : QColor(0xF0, 0xF0, 0xF0));
+  PaintRowBackground(painter, opt, index, AlternateRows, Dark, -1);
   style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, painter, widget);
   painter->save();
   painter->setClipRect(option.rect);

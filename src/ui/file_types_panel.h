@@ -16,6 +16,7 @@
 #include "app/scan_results.h"
 #include "export/value_format.h"
 #include "treemap/treemap_colors.h"
+#include "ui/column_titles.h"
 
 class QMenu;
 class QTreeView;
@@ -55,7 +56,7 @@ class TFileTypesModel : public QAbstractTableModel {
   std::vector<size_t> FOrder;  // indexes into FResults.FileTypes.Rows
   int FSortColumn = ftSize;
   bool FAscending = false;
-  QStringList FTitles;
+  TColumnTitles FTitles;
 };
 
 class TFileTypesDelegate : public QStyledItemDelegate {

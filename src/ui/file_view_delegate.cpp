@@ -12,12 +12,11 @@
 #include "ui/file_list_model.h"
 #include "ui/tree_view_delegate.h"
 #include "ui/ui_text.h"
+#include "ui/view_painting.h"
 
 namespace {
 
 constexpr int kTextMargin = 4;
-
-QColor FromBgr(TColor c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
 
 const TMFT_RECORD* RecordAt(const QModelIndex& index) {
   return reinterpret_cast<const TMFT_RECORD*>(index.data(TFileListModel::RecordRole).value<quintptr>());
@@ -72,12 +71,7 @@ void TFileViewDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
   const QWidget* widget = option.widget;
   QStyle* style = widget ? widget->style() : QApplication::style();
   const bool selected = opt.state & QStyle::State_Selected;
-  if (AlternateRows && !selected && index.row() % 2 == 1)
-    painter->fillRect(opt.rect, Dark ? QColor(0x28, 0x28, 0x28) : QColor(0xF0, 0xF0, 0xF0));
-  else if (index.column() == SortColumn && !selected) {
-    const QColor base = option.palette.color(QPalette::Base);
-    painter->fillRect(opt.rect, FromBgr(SortedColumnColor(RGBColor(base.red(), base.green(), base.blue()), Dark)));
-  }
+  PaintRowBackground(painter, opt, index, AlternateRows, Dark, SortColumn);
   style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, painter, widget);
   const TMFT_RECORD* r = RecordAt(index);
   if (!r) return;

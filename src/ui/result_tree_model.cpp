@@ -14,9 +14,7 @@ bool RightAligned(int column) {
 }  // namespace
 
 TResultTreeModel::TResultTreeModel(TScanResults& results, const TValueFormat& format, QObject* parent)
-    : QAbstractItemModel(parent), FResults(results), FFormat(format) {
-  for (int i = 0; i < kTreeColumnCount; ++i) FTitles << QString();
-}
+    : QAbstractItemModel(parent), FResults(results), FFormat(format), FTitles(kTreeColumnCount, RightAligned) {}
 
 void TResultTreeModel::BeginReload() {
   if (FReloading) return;
@@ -61,8 +59,7 @@ void TResultTreeModel::TextsChanged() {
 }
 
 void TResultTreeModel::SetColumnTitles(const QStringList& titles) {
-  FTitles = titles;
-  while (FTitles.size() < kTreeColumnCount) FTitles << QString();
+  FTitles.Set(titles);
   emit headerDataChanged(Qt::Horizontal, 0, kTreeColumnCount - 1);
 }
 
@@ -100,7 +97,7 @@ QVariant TResultTreeModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole:
       return QStr(TreeCellText(FResults.Tree, node, index.column(), FFormat, RootCaption));
     case Qt::TextAlignmentRole:
-      return QVariant::fromValue(Qt::AlignVCenter | (RightAligned(index.column()) ? Qt::AlignRight : Qt::AlignLeft));
+      return FTitles.Alignment(index.column());
     case PercentRole:
       return PercentOfParent(FResults.Tree, node);
     case NodeRole:
@@ -111,17 +108,10 @@ QVariant TResultTreeModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant TResultTreeModel::headerData(int section, Qt::Orientation orientation, int role) const {
-  if (orientation != Qt::Horizontal || section < 0 || section >= kTreeColumnCount) return {};
-  if (role == Qt::DisplayRole) return FTitles.value(section).trimmed();
-  if (role == Qt::TextAlignmentRole)
-    return QVariant::fromValue(Qt::AlignVCenter | (RightAligned(section) ? Qt::AlignRight : Qt::AlignLeft));
-  return {};
+  return FTitles.HeaderData(section, orientation, role);
 }
 
-Qt::ItemFlags TResultTreeModel::flags(const QModelIndex& index) const {
-  if (!index.isValid()) return Qt::NoItemFlags;
-  return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled;
-}
+Qt::ItemFlags TResultTreeModel::flags(const QModelIndex& index) const { return RowFlags(index, Qt::ItemIsDragEnabled); }
 
 QStringList TResultTreeModel::mimeTypes() const { return {QStringLiteral("text/uri-list")}; }
 

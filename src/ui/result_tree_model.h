@@ -15,6 +15,7 @@
 #include "app/scan_results.h"
 #include "export/tree_row_text.h"
 #include "export/value_format.h"
+#include "ui/column_titles.h"
 
 class TResultTreeModel : public QAbstractItemModel {
   Q_OBJECT
@@ -61,6 +62,6 @@ class TResultTreeModel : public QAbstractItemModel {
  private:
   TScanResults& FResults;
   const TValueFormat& FFormat;
-  QStringList FTitles;
+  TColumnTitles FTitles;
   bool FReloading = false;
 };

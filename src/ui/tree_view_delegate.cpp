@@ -9,12 +9,11 @@
 #include "treemap/hls_color.h"
 #include "treemap/ui_theme.h"
 #include "ui/result_tree_model.h"
+#include "ui/view_painting.h"
 
 namespace {
 
 constexpr int kTextMargin = 4;
-
-QColor FromBgr(TColor c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
 
 const TreeNodeData* NodeData(const QModelIndex& index) {
   return static_cast<const TreeNodeData*>(index.data(TResultTreeModel::NodeRole).value<const void*>());
@@ -64,13 +63,7 @@ void TTreeViewDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
   QStyle* style = widget ? widget->style() : QApplication::style();
   const TreeNodeData* d = NodeData(index);
   const bool selected = opt.state & QStyle::State_Selected;
-  if (AlternateRows && !selected && index.row() % 2 == 1)
-    painter->fillRect(opt.rect, Dark ? QColor(0x28, 0x28, 0x28) : QColor(0xF0, 0xF0, 0xF0));
-  else if (index.column() == SortColumn && !selected) {
-    const QColor base = option.palette.color(QPalette::Base);
-    const TColor tinted = SortedColumnColor(RGBColor(base.red(), base.green(), base.blue()), Dark);
-    painter->fillRect(opt.rect, FromBgr(tinted));
-  }
+  PaintRowBackground(painter, opt, index, AlternateRows, Dark, SortColumn);
   // The selection and focus background only; the content is ours.
   style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, painter, widget);
   if (HorizontalLines) {

@@ -14,6 +14,7 @@
 #include "support/read_all.h"
 #include "support/store_builder.h"
 #include "support/temp_folder.h"
+#include "support/read_all.h"
 
 namespace {
 

@@ -138,6 +138,21 @@ TEST(ScanOrchestration, FolderImageAndDumpTogetherWithFailingSourcesDropped) {
   EXPECT_EQ(numbers.size(), records);
   EXPECT_EQ(*numbers.begin(), 1);
   EXPECT_EQ(*numbers.rbegin(), static_cast<int>(records));
+  // Each scan thread numbers its own store: together exactly the numbers of one walk
+  // over the stores in their order.
+  auto given = [&] {
+    std::vector<int> all;
+    for (const auto& s : scanned.m)
+      if (s)
+        for (const TMFT_RECORD* r : s->FFileList)
+          if (r) all.push_back(r->SortNameIndex);
+    return all;
+  };
+  const std::vector<int> byThreads = given();
+  int counter = 1;
+  for (const auto& s : scanned.m)
+    if (s) TNTFS_FILES::SetNameSortIndex(s->MFTRoot, counter, s->FoldTable());
+  EXPECT_EQ(byThreads, given());
 
   // Capacity: the image's own geometry, not the file system the image file lies on.
   const std::vector<TDiskSizeInfo> ds = scanned.ds;

@@ -73,3 +73,29 @@ TEST(FoldTable, VolumeTablesAreSharedByContentAndLeaveTheProcessTableAlone) {
   }
   for (size_t c = 0; c < process.size(); ++c) ASSERT_EQ(FoldChar(static_cast<char16_t>(c)), process[c]) << c;
 }
+
+// Sorts compare names by their keys and go back to the names only where the keys are
+// equal: a key must order as CompareNames wherever two keys differ, and may be equal
+// only for names whose first eight folded units are.
+TEST(FoldTable, NameKeysOrderAsTheNamesDo) {
+  const char16_t* names[] = {nullptr,     u"",          u"a",        u"A",          u"ab",       u"abc",
+                             u"abcd",     u"abcde",     u"abcdefgh", u"abcdefghi",  u"ABCDEFGHj", u"abcdefgz",
+                             u"é",        u"e",         u"f",        u"résumé",     u"resume_",  u"\uFFFF",
+                             u"zzzzzzzz", u"zzzzzzzzz", u"Straße",   u"strasse"};
+  const TFoldTable& fold = ProcessFoldTable();
+  auto head = [&](const char16_t* name) {
+    std::u16string s = name ? std::u16string(name).substr(0, 8) : std::u16string();
+    fold.FoldString(s);
+    return s;
+  };
+  for (const char16_t* a : names)
+    for (const char16_t* b : names) {
+      const TNameSortKey ka = fold.NameKey(a), kb = fold.NameKey(b);
+      const int c = fold.CompareNames(a, b);
+      SCOPED_TRACE(testing::Message() << (a ? std::u16string(a).size() : 99) << " " << (b ? std::u16string(b).size() : 99));
+      if (ka != kb)
+        EXPECT_EQ(ka < kb, c < 0);
+      else
+        EXPECT_EQ(head(a), head(b));
+    }
+}

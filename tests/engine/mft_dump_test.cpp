@@ -14,6 +14,7 @@
 #include "support/read_all.h"
 #include "support/calendar_time.h"
 #include "support/ntfs_images.h"
+#include "support/read_all.h"
 
 using namespace ntfs_images;
 namespace fs = std::filesystem;

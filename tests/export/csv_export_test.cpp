@@ -76,7 +76,7 @@ TEST(CsvExport, HeadlessGoldenFiles) {
     const auto written = ExportCsvHeadless(settings, sample.m, sample.ds, sample.tree, StartTime(), 1);
     const std::string expected = out / ("run-20240305/export" + ext);
     ASSERT_EQ(written, std::vector<std::string>{expected});
-    ExpectGolden(c.golden, ReadFile(expected));
+    ExpectGolden(c.golden, ReadAll(expected));
   }
 }
 
@@ -88,7 +88,7 @@ TEST(CsvExport, RowsFollowTheFormat) {
   settings.Export = out / "x.csv";
   settings.ExportPercentOfParent = true;
   ExportCsvHeadless(settings, sample.m, sample.ds, sample.tree, StartTime(), 2);
-  const auto lines = Lines(ReadFile(out / "x.csv"));
+  const auto lines = Lines(ReadAll(out / "x.csv"));
   ASSERT_EQ(lines.size(), 11u);
   EXPECT_EQ(lines[0], "文件名称,大小  ,分配       ,修改时间,属性,文件,文件夹,PERCENTOFPARENT,DRIVECAPACITY,"
                       "FREESPACE,USEDSPACE,RESERVEDSPACE");
@@ -120,7 +120,7 @@ TEST(CsvExport, RootRowHasTheCapacityFieldsAlsoWhenUnknown) {
     TTempFolder out;
     settings.Export = out / "x.csv";
     ExportCsvHeadless(settings, sample.m, ds, sample.tree, StartTime(), 1);
-    const auto lines = Lines(ReadFile(out / "x.csv"));
+    const auto lines = Lines(ReadAll(out / "x.csv"));
     ASSERT_EQ(lines.size(), 11u);
     EXPECT_EQ(std::count(lines[0].begin(), lines[0].end(), ','), 10);
     EXPECT_EQ(lines[1], "\"/data/\",9228,28672,2024/07/01 12:00:00,16,7,2,0,0,0,0");
@@ -146,7 +146,7 @@ TEST(CsvExport, RowLimitSpansTheFilesOfOneRun) {
   settings.ExportLimit = 10;
   const auto written = ExportCsvHeadless(settings, m, {}, tree, StartTime(), 1);
   ASSERT_EQ(written, (std::vector<std::string>{out / "two.csv", out / "two_1.csv"}));
-  const auto first = Lines(ReadFile(written[0])), second = Lines(ReadFile(written[1]));
+  const auto first = Lines(ReadAll(written[0])), second = Lines(ReadAll(written[1]));
   EXPECT_EQ(first.size(), 1u + 8);  // the root and its seven files
   ASSERT_EQ(second.size(), 1u + 2);
   EXPECT_EQ(second[1].substr(0, 5), "\"/b/\"");
@@ -242,7 +242,7 @@ TEST(CsvExport, SelectionGoesIntoOneFile) {
   const auto written = RunCsvExport(exporter, view, list, out / "sel.csv");
   ASSERT_EQ(written.size(), 1u);
   std::vector<std::string> paths;
-  const auto lines = Lines(ReadFile(written[0]));
+  const auto lines = Lines(ReadAll(written[0]));
   for (size_t i = 1; i < lines.size(); ++i) paths.push_back(lines[i].substr(0, lines[i].rfind("\",") + 1));
   EXPECT_EQ(paths, (std::vector<std::string>{"\"/data/docs/\"", "\"/data/docs/copy.txt\"", "\"/data/docs/a.b.txt\"",
                                              "\"/data/docs/README.\"", "\"/data/photo.JPG\"",
@@ -268,7 +268,7 @@ TEST(CsvExport, DumpGoldenWithWindowsPaths) {
   settings.Export = out / "dump.csv";
   settings.ExportSplitFileName = settings.ExportMftRecNo = true;
   ExportCsvHeadless(settings, m, {TDiskSizeInfo{}}, tree, StartTime(), 1);
-  ExpectGolden("dump_split_names.csv", ReadFile(out / "dump.csv"));
+  ExpectGolden("dump_split_names.csv", ReadAll(out / "dump.csv"));
 }
 
 // A failed write is an error, never a file that only looks complete.

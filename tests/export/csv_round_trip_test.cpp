@@ -31,7 +31,7 @@ std::string Export(TNTFS_FILES_ARRAY& m, const std::vector<TDiskSizeInfo>& ds, c
   tree.SetSort(TreeSortForSortBy(1));
   settings.Export = file;
   ExportCsvHeadless(settings, m, ds, tree, StartTime(), 1);
-  return ReadFile(file);
+  return ReadAll(file);
 }
 
 struct TEntry {
@@ -63,7 +63,7 @@ std::map<std::string, TEntry> Listing(const TNTFS_FILES& s) {
 // imports as a drive and exports again byte for byte, also by way of a TSV file.
 TEST(CsvRoundTrip, WindowsExportComesBackByteForByte) {
   ZoneGuard zone(kCentralEurope);
-  const std::string original = ReadFile(QV_SOURCE_DIR "/tests/fixtures/csv/windows_drive.csv");
+  const std::string original = ReadAll(QV_SOURCE_DIR "/tests/fixtures/csv/windows_drive.csv");
   TTempFolder out;
   TNTFS_FILES_ARRAY m;
   m.push_back(Import(QV_SOURCE_DIR "/tests/fixtures/csv/windows_drive.csv"));

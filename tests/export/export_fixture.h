@@ -23,18 +23,12 @@
 #include "support/store_builder.h"
 #include "tree/result_tree.h"
 #include "support/zone_guard.h"
+#include "support/read_all.h"
 
 namespace export_fixture {
 
 // The moment the exports' runs started: 2024-03-05 14:07:09 local time.
 inline std::tm StartTime() { return CalendarTime(2024, 3, 5, 14, 7, 9); }
-
-inline std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 inline void WriteFile(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
@@ -47,7 +41,7 @@ inline void ExpectGolden(const std::string& name, const std::string& text) {
     WriteFile(path, text);
     return;
   }
-  EXPECT_EQ(ReadFile(path), text) << "differs from " << path;
+  EXPECT_EQ(ReadAll(path), text) << "differs from " << path;
 }
 
 // /data with a folder holding a hard-linked pair and a name without extension, an empty

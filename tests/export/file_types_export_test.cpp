@@ -34,7 +34,7 @@ TEST(FileTypesExport, HeadlessGoldenFiles) {
     settings.SortByFileTypes = sortby;
     const std::string written = ExportTypes(settings, sample.m);
     EXPECT_EQ(written, out / "20240305/types.csv");
-    ExpectGolden(golden, ReadFile(written));
+    ExpectGolden(golden, ReadAll(written));
   }
 }
 
@@ -46,7 +46,7 @@ TEST(FileTypesExport, FiltersKeepTheSharesOfTheWholeResult) {
   settings.Filter = u"*.txt";
   settings.FilterFullPath = false;  // file types match full paths all the same
   ExportTypes(settings, sample.m);
-  const std::string text = ReadFile(out / "txt.csv");
+  const std::string text = ReadAll(out / "txt.csv");
   const size_t header = text.find("\r\n") + 2;
   // 2020 of the 9228 bytes: a.b.txt, its second name and "say "hi", ok.txt".
   EXPECT_EQ(text.substr(header), "\".txt\",\"\",21.890,2020,8192,3\r\n");
@@ -78,7 +78,7 @@ TEST(FileTypesExport, LinesQuoteAndDescribe) {
 TEST(FileTypesExport, NoFilesGiveTheHeaderOnly) {
   TTempFolder out;
   WriteFileTypesCsv(out / "empty.csv", {}, false);
-  EXPECT_EQ(ReadFile(out / "empty.csv"), "\xEF\xBB\xBF扩展名,文件类型,百分比,大小  ,分配       ,文件\r\n");
+  EXPECT_EQ(ReadAll(out / "empty.csv"), "\xEF\xBB\xBF扩展名,文件类型,百分比,大小  ,分配       ,文件\r\n");
   EXPECT_THROW(WriteFileTypesCsv("/dev/full", {TFileTypeRow{}}, false), std::runtime_error);
   EXPECT_EQ(DefaultFileTypesExportName(StartTime()), "Quorvel_FT_20240305140709.csv");
 }

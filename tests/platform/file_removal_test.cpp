@@ -15,6 +15,7 @@
 #include "support/read_all.h"
 #include "support/root_only.h"
 #include "support/temp_folder.h"
+#include "support/read_all.h"
 
 namespace {
 

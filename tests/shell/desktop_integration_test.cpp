@@ -10,17 +10,11 @@
 #include <sstream>
 
 #include "support/temp_folder.h"
+#include "support/read_all.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string Read(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 void Write(const std::string& path, const std::string& text) {
   fs::create_directories(fs::path(path).parent_path());
@@ -31,7 +25,7 @@ void Write(const std::string& path, const std::string& text) {
 std::map<std::string, std::string> Snapshot(const std::string& root) {
   std::map<std::string, std::string> state;
   for (const auto& e : fs::recursive_directory_iterator(root))
-    state[e.path().string()] = e.is_regular_file() ? Read(e.path().string()) : std::string("<folder>");
+    state[e.path().string()] = e.is_regular_file() ? ReadAll(e.path().string()) : std::string("<folder>");
   return state;
 }
 
@@ -63,28 +57,28 @@ TEST(DesktopIntegration, InstallNamesTheRunningProgramAndKeepsTheUsersCaption) {
   std::string error;
   ASSERT_TRUE(InstallDesktopIntegration("/opt/old place/quorvel", p.places, error)) << error;
   const std::string entry = p.places.DataHome + "/applications/quorvel.desktop";
-  EXPECT_NE(Read(entry).find("Exec=\"/opt/old place/quorvel\" %f\n"), std::string::npos) << Read(entry);
-  EXPECT_NE(Read(entry).find("application/x-quorvel-mft;"), std::string::npos);
-  EXPECT_NE(Read(p.places.DataHome + "/mime/packages/quorvel-mft.xml").find("<glob pattern=\"*.mft\"/>"),
+  EXPECT_NE(ReadAll(entry).find("Exec=\"/opt/old place/quorvel\" %f\n"), std::string::npos) << ReadAll(entry);
+  EXPECT_NE(ReadAll(entry).find("application/x-quorvel-mft;"), std::string::npos);
+  EXPECT_NE(ReadAll(p.places.DataHome + "/mime/packages/quorvel-mft.xml").find("<glob pattern=\"*.mft\"/>"),
             std::string::npos);
   const std::string script = p.places.DataHome + "/nautilus/scripts/Quorvel";
   struct stat st {};
   ASSERT_EQ(stat(script.c_str(), &st), 0);
   EXPECT_TRUE(st.st_mode & S_IXUSR);
-  EXPECT_NE(Read(p.places.ConfigHome + "/mimeapps.list").find("application/x-quorvel-mft=quorvel.desktop"),
+  EXPECT_NE(ReadAll(p.places.ConfigHome + "/mimeapps.list").find("application/x-quorvel-mft=quorvel.desktop"),
             std::string::npos);
 
   // The user renames the entry; the program moves; the next start keeps the name and
   // points everything at the new place.
-  std::string text = Read(entry);
+  std::string text = ReadAll(entry);
   text.replace(text.find("Name=Quorvel"), 12, "Name=Disk usage");
   Write(entry, text);
   ASSERT_TRUE(InstallDesktopIntegration("/usr/bin/quorvel", p.places, error)) << error;
-  EXPECT_NE(Read(entry).find("Name=Disk usage\n"), std::string::npos);
-  EXPECT_NE(Read(entry).find("Exec=\"/usr/bin/quorvel\" %f\n"), std::string::npos);
-  EXPECT_EQ(Read(entry).find("old place"), std::string::npos);
-  EXPECT_NE(Read(script).find("'/usr/bin/quorvel' \"$f\""), std::string::npos);
-  EXPECT_NE(Read(p.places.DataHome + "/kio/servicemenus/quorvel.desktop").find("Exec=\"/usr/bin/quorvel\" %f"),
+  EXPECT_NE(ReadAll(entry).find("Name=Disk usage\n"), std::string::npos);
+  EXPECT_NE(ReadAll(entry).find("Exec=\"/usr/bin/quorvel\" %f\n"), std::string::npos);
+  EXPECT_EQ(ReadAll(entry).find("old place"), std::string::npos);
+  EXPECT_NE(ReadAll(script).find("'/usr/bin/quorvel' \"$f\""), std::string::npos);
+  EXPECT_NE(ReadAll(p.places.DataHome + "/kio/servicemenus/quorvel.desktop").find("Exec=\"/usr/bin/quorvel\" %f"),
             std::string::npos);
 }
 
@@ -100,8 +94,8 @@ TEST(DesktopIntegration, RemovalLeavesTheFoldersAsTheyWereAndOtherProgramsAssoci
 
   std::string error;
   ASSERT_TRUE(InstallDesktopIntegration("/usr/bin/quorvel", p.places, error)) << error;
-  EXPECT_EQ(Read(p.places.ConfigHome + "/mimeapps.list"), configBefore.begin()->second) << "the user's default stays";
-  EXPECT_EQ(Read(p.places.DataHome + "/nautilus/scripts/Quorvel"), "#!/bin/sh\necho mine\n");
+  EXPECT_EQ(ReadAll(p.places.ConfigHome + "/mimeapps.list"), configBefore.begin()->second) << "the user's default stays";
+  EXPECT_EQ(ReadAll(p.places.DataHome + "/nautilus/scripts/Quorvel"), "#!/bin/sh\necho mine\n");
   ASSERT_TRUE(RemoveDesktopIntegration(p.places, error)) << error;
   EXPECT_EQ(Snapshot(p.places.DataHome), dataBefore);
   EXPECT_EQ(Snapshot(p.places.ConfigHome), configBefore);
@@ -109,7 +103,7 @@ TEST(DesktopIntegration, RemovalLeavesTheFoldersAsTheyWereAndOtherProgramsAssoci
   // Where we were the default, only our line goes.
   Write(p.places.ConfigHome + "/mimeapps.list", "[Default Applications]\ntext/plain=editor.desktop\n");
   ASSERT_TRUE(InstallDesktopIntegration("/usr/bin/quorvel", p.places, error)) << error;
-  EXPECT_NE(Read(p.places.ConfigHome + "/mimeapps.list").find("x-quorvel-mft=quorvel.desktop"), std::string::npos);
+  EXPECT_NE(ReadAll(p.places.ConfigHome + "/mimeapps.list").find("x-quorvel-mft=quorvel.desktop"), std::string::npos);
   ASSERT_TRUE(RemoveDesktopIntegration(p.places, error)) << error;
-  EXPECT_EQ(Read(p.places.ConfigHome + "/mimeapps.list"), "[Default Applications]\ntext/plain=editor.desktop\n");
+  EXPECT_EQ(ReadAll(p.places.ConfigHome + "/mimeapps.list"), "[Default Applications]\ntext/plain=editor.desktop\n");
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -346,4 +347,55 @@ TEST(ResultTree, TreemapCachesAreClearedTogether) {
   t.Data(f).HasTreemapCache = true;
   t.ClearTreemapCaches();
   EXPECT_FALSE(t.Data(f).HasTreemapCache);
+}
+
+// A sort gathers each child's value and name key once and compares those. Whatever the
+// column, the direction and the order before, the result must be the stable sort by
+// vstCompareNodes: equal values fall back to the names (long shared beginnings, case
+// and accents included), and entries still equal keep the order they had.
+TEST(ResultTree, EverySortIsTheStableSortByTheNodeComparison) {
+  InitFoldTable();
+  TStoreBuilder b;
+  const std::u16string stems[] = {u"report_2024_final_a", u"report_2024_final_B", u"Report_2024_final_b",
+                                  u"report_2024_final", u"rep", u"résumé", u"Resume", u"a", u"B", u"zz_top"};
+  for (int i = 0; i < 40; ++i) {
+    const std::u16string name = stems[i % 10] + (i < 10 ? u"" : u"~" + std::u16string(1, static_cast<char16_t>(u'0' + i / 10)));
+    const TDateTime date = 45000 + i % 4;
+    if (i % 3 == 0) {
+      PMFT_RECORD f = b.Folder(b.root, name);
+      f->ModifiedDate = date;
+      f->DOSAttrib = (i % 2) * 0x20;
+      if (i % 2) b.File(f, u"x", static_cast<uint64_t>(i % 5) * 10, 4096);
+    } else {
+      b.File(b.root, name, static_cast<uint64_t>(i % 5) * 10, static_cast<uint64_t>(i % 4) * 4096, date)->DOSAttrib =
+          (i % 2) * 0x20;
+    }
+  }
+  b.Totals();
+  TNTFS_FILES_ARRAY m = One(b);
+  TResultTree t;
+  ASSERT_TRUE(t.LoadTree(m));
+  const TNodeId root = t.Child(kInvisibleRoot, 0);
+  TNodeId group = kNoNode;
+  for (uint32_t i = 0; i < t.ChildCount(root); ++i)
+    if (t.Data(t.Child(root, i)).IsFileNode) group = t.Child(root, i);
+  ASSERT_NE(group, kNoNode);
+  auto order = [&](TNodeId n) {
+    std::vector<TNodeId> ids;
+    for (uint32_t i = 0; i < t.ChildCount(n); ++i) ids.push_back(t.Child(n, i));
+    return ids;
+  };
+  for (int column = 0; column < kTreeColumnCount; ++column)
+    for (bool descending : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "column " << column << (descending ? " desc" : " asc"));
+      std::vector<TNodeId> expected[2] = {order(root), order(group)};
+      t.SetSort({column, descending});
+      for (std::vector<TNodeId>& ids : expected)
+        std::stable_sort(ids.begin(), ids.end(), [&](TNodeId a, TNodeId b) {
+          const int c = t.vstCompareNodes(a, b, column);
+          return descending ? c > 0 : c < 0;
+        });
+      EXPECT_EQ(order(root), expected[0]);
+      EXPECT_EQ(order(group), expected[1]);
+    }
 }

@@ -23,6 +23,7 @@
 #include "support/ntfs_images.h"
 #include "support/test_requirements.h"
 #include "window_fixture.h"
+#include "support/read_all.h"
 
 namespace {
 

@@ -17,15 +17,6 @@
 
 namespace {
 
-// The first four folded code units of a name as one number that orders as they do, so
-// that most comparisons while sorting never go back to the names themselves.
-uint64_t NamePrefixKey(const TFoldTable& fold, const char16_t* name) {
-  uint64_t key = 0;
-  int units = 0;
-  for (; name && units < 4 && name[units] != 0; ++units) key = key << 16 | fold.Fold(name[units]);
-  return units == 0 ? 0 : key << (16 * (4 - units));
-}
-
 // Siblings lie anywhere in the store, so each is a cache miss: asking for the field
 // of all of a folder's children at once lets those misses overlap instead of queueing.
 template <typename Field>
@@ -34,7 +25,7 @@ void PrefetchChildren(const TChildList& children, Field TMFT_RECORD::*field) {
 }
 
 struct TKeyedRecord {
-  uint64_t Key;
+  TNameSortKey Key;
   PMFT_RECORD Rec;
 };
 
@@ -46,7 +37,7 @@ void SortChildren(const TFoldTable& fold, PMFT_RECORD folder, std::vector<TKeyed
   // The records first, then their names, which the records point to.
   PrefetchChildren(children, &TMFT_RECORD::Filename);
   for (PMFT_RECORD r : children) __builtin_prefetch(r->Filename);
-  for (PMFT_RECORD r : children) keyed.push_back({NamePrefixKey(fold, r->Filename), r});
+  for (PMFT_RECORD r : children) keyed.push_back({fold.NameKey(r->Filename), r});
   auto less = [&fold](const TKeyedRecord& a, const TKeyedRecord& b) {
     return a.Key != b.Key ? a.Key < b.Key : CompareByNameIn(fold, a.Rec, b.Rec) < 0;
   };
@@ -111,5 +102,18 @@ void TNTFS_FILES::SetNameSortIndex(PMFT_RECORD p, int& index, const TFoldTable& 
     PMFT_RECORD child = node->Children[next++];
     child->SortNameIndex = index++;
     if (!child->Children.empty()) stack.emplace_back(child, 0);
+  }
+}
+
+void TNTFS_FILES::ShiftNameSortIndex(PMFT_RECORD p, int by) {
+  if (!p) return;
+  // The same records as the numbering walk: p and everything reached through Children.
+  std::vector<PMFT_RECORD> pending{p};
+  while (!pending.empty()) {
+    PMFT_RECORD r = pending.back();
+    pending.pop_back();
+    r->SortNameIndex += by;
+    PrefetchChildren(r->Children, &TMFT_RECORD::SortNameIndex);
+    for (PMFT_RECORD c : r->Children) pending.push_back(c);
   }
 }

@@ -87,16 +87,23 @@ int TNTFS_FILES::SearchFileRec(uint64_t recno) const {
 void TNTFS_FILES::SortFileList(TRecordCompare order) {
   // Entries that share a number with the indexed one (extension records, further names)
   // are few; remember them so that only the indexed entry is pointed at afterwards.
+  // The records lie all over memory: each is asked for some steps before it is read.
+  const size_t n = FFileList.size();
+  auto prefetch = [this, n](size_t i) {
+    if (i + 16 < n && FFileList[i + 16]) __builtin_prefetch(&FFileList[i + 16]->RecNo);
+  };
   std::unordered_set<const TMFT_RECORD*> unindexed;
-  for (size_t i = 0; i < FFileList.size(); ++i) {
+  for (size_t i = 0; i < n; ++i) {
+    prefetch(i);
     const PMFT_RECORD r = FFileList[i];
     if (r && (r->RecNo >= FFileListIndex.size() || FFileListIndex[r->RecNo] != static_cast<int32_t>(i + 1)))
       unindexed.insert(r);
   }
-  std::sort(FFileList.begin(), FFileList.end(), TRecordLess{order});
-  for (size_t i = 0; i < FFileList.size(); ++i) {
+  SortRecords(FFileList, order);
+  for (size_t i = 0; i < n; ++i) {
+    prefetch(i);
     const PMFT_RECORD r = FFileList[i];
-    if (r && !unindexed.count(r)) FFileListIndex[r->RecNo] = static_cast<int32_t>(i + 1);
+    if (r && (unindexed.empty() || !unindexed.count(r))) FFileListIndex[r->RecNo] = static_cast<int32_t>(i + 1);
   }
 }
 

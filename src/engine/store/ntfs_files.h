@@ -153,6 +153,9 @@ class TNTFS_FILES {
   // Numbers the subtree of `p` in name order, siblings compared through `fold`: the
   // table of the store `p` belongs to (FoldTable()).
   static void SetNameSortIndex(PMFT_RECORD p, int& index, const TFoldTable& fold = ProcessFoldTable());
+  // Adds `by` to the number of `p` and of every record below it: what numbering that
+  // tree with a counter started `by` higher would have given.
+  static void ShiftNameSortIndex(PMFT_RECORD p, int by);
   // The table this store compares names with while it is scanned and afterwards: its
   // volume's own upper-casing for an MFT read, else the process-wide table.
   const TFoldTable& FoldTable() const { return *FFold; }

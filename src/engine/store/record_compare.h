@@ -2,6 +2,8 @@
 // records sort last. Every order ends in SortNameIndex so that it is total.
 #pragma once
 
+#include <vector>
+
 #include "engine/store/mft_record.h"
 
 class TFoldTable;
@@ -25,3 +27,10 @@ struct TRecordLess {
   TRecordCompare cmp;
   bool operator()(const TMFT_RECORD* a, const TMFT_RECORD* b) const { return cmp(a, b) < 0; }
 };
+
+// Sorts `list` by `order`: exactly what std::sort with TRecordLess{order} gives, ties
+// and nil records included. For the orders the file view uses (size, allocated size,
+// modification time, attributes, name and the duplicate order) each record's fields are
+// gathered once and the sort compares those, instead of following every pointer to its
+// record and name again at each comparison.
+void SortRecords(std::vector<PMFT_RECORD>& list, TRecordCompare order);
