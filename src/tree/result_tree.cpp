@@ -222,6 +222,34 @@ void TResultTree::MakeAllChildren() {
   for (TNodeId id = 0; id < FCount; ++id) MakeChildren(id);
 }
 
+namespace {
+// Enough children to cover what a walk reads first, few enough not to flood the cache.
+constexpr uint32_t kPrefetchChildren = 32;
+}  // namespace
+
+void TResultTree::PrefetchChildNodes(TNodeId n) const {
+  if (!ValidId(n)) return;
+  const TNode& node = At(n);
+  if (node.FirstChild == kNoNode) return;
+  // A node's children are made together: one block of nodes and one of order slots.
+  const uint32_t count = std::min(node.ChildCount, kPrefetchChildren);
+  for (uint32_t i = 0; i < count; ++i) __builtin_prefetch(&At(node.FirstChild + i));
+  __builtin_prefetch(&FOrderChunks[node.FirstChild >> kChunkBits][node.FirstChild & (kChunkSize - 1)]);
+}
+
+void TResultTree::PrefetchChildRecords(TNodeId n) const {
+  if (!ValidId(n)) return;
+  const TNode& node = At(n);
+  if (node.FirstChild == kNoNode) return;
+  const uint32_t count = std::min(node.ChildCount, kPrefetchChildren);
+  for (uint32_t i = 0; i < count; ++i)
+    if (const TMFT_RECORD* r = At(node.FirstChild + i).Data.Record) {
+      __builtin_prefetch(&r->Filename);
+      __builtin_prefetch(&r->SubFoldersTotSize);
+      __builtin_prefetch(&r->FileRecFlags);
+    }
+}
+
 // --- structure -------------------------------------------------------------------------
 
 uint32_t TResultTree::ChildCount(TNodeId n) {

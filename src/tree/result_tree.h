@@ -99,6 +99,11 @@ class TResultTree {
   std::u16string FullPath(TNodeId n) const;
   // Makes every node of the tree (what a full walk would do), e.g. before timing it.
   void MakeAllChildren();
+  // Hints for walks over large trees, whose nodes and records lie anywhere in memory:
+  // ask the processor for the nodes of n's first children (when made), and later, once
+  // those have arrived, for their records. Nothing is made or changed.
+  void PrefetchChildNodes(TNodeId n) const;
+  void PrefetchChildRecords(TNodeId n) const;
 
   // --- order -------------------------------------------------------------------------
   TTreeSort Sort() const { return FSort; }

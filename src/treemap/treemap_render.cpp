@@ -273,9 +273,16 @@ void TTreemapRenderer::DrawTreemapNode(bool isTop, TNodeId node, TRect rect, flo
   LayoutChildren(1, layout, items, 0);
 
   const float childHeight = h * f;
+  if (!ids.empty()) FTree.PrefetchChildNodes(ids[0]);
+  if (ids.size() > 1) FTree.PrefetchChildNodes(ids[1]);
   if (FPixels)
     for (const TLayoutItem& item : items) __builtin_prefetch(item.Node->Record->Filename);
   for (size_t i = 0; i < items.size(); ++i) {
+    // While one child's subtree is drawn, the next children's lists arrive: the nodes
+    // of the one after next, the records of the next (whose nodes were asked for one
+    // step earlier). Drawing a subtree takes long enough for both.
+    if (i + 2 < items.size()) FTree.PrefetchChildNodes(ids[i + 2]);
+    if (i + 1 < items.size()) FTree.PrefetchChildRecords(ids[i + 1]);
     TPixelRect r;
     if (!RoundedRect(items[i].Node->TreemapCache, r)) {
       CountSkipped(ids[i]);

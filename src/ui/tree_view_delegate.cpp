@@ -62,7 +62,6 @@ void TTreeViewDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
   const QWidget* widget = option.widget;
   QStyle* style = widget ? widget->style() : QApplication::style();
   const TreeNodeData* d = NodeData(index);
-  const bool selected = opt.state & QStyle::State_Selected;
   PaintRowBackground(painter, opt, index, AlternateRows, Dark, SortColumn);
   // The selection and focus background only; the content is ours.
   style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, painter, widget);

@@ -219,3 +219,37 @@ TEST(Store, ClearingReleasesEverythingAndTheStoreCanBeRefilled) {
   b.store->SetRecordName(r, u"again");
   EXPECT_EQ(std::u16string(r->Filename), u"again");
 }
+
+// The record lists are sorted on fields gathered once; the result must be the very
+// order std::sort gives with the record order itself, even where records tie all the
+// way (equal name numbers here) and for nil entries, names sharing long beginnings or
+// differing only in case.
+TEST(SortOrders, SortingOnGatheredKeysGivesTheOrdersOwnResult) {
+  InitFoldTable();
+  TStoreBuilder b;
+  const std::u16string stems[] = {u"report_2024_final_a", u"Report_2024_final_A", u"report_2024_final", u"résumé",
+                                  u"resume", u"b", u"B", u""};
+  std::vector<PMFT_RECORD> records{nullptr};
+  for (int i = 0; i < 400; ++i) {
+    PMFT_RECORD r = b.File(b.root, stems[i % 8] + std::u16string(static_cast<size_t>(i % 3), u'~'),
+                           static_cast<uint64_t>(i % 7) * 100, static_cast<uint64_t>(i % 5) * 4096, 45000 + i % 6);
+    r->DOSAttrib = (i % 4) * 0x10;
+    records.push_back(r);
+    if (i % 50 == 0) records.push_back(nullptr);
+  }
+  b.Totals();
+  for (size_t i = 0; i < records.size(); ++i)
+    if (records[i]) records[i]->SortNameIndex = static_cast<int32_t>(i % 97);  // numbers repeat: full ties
+  uint32_t seed = 7;
+  for (size_t i = records.size(); i > 1; --i) {
+    seed = seed * 1103515245u + 12345u;
+    std::swap(records[i - 1], records[seed % i]);
+  }
+  for (TRecordCompare order : {CompareBySize, CompareByAllocated, CompareByModified, CompareByAttributes, CompareByName,
+                               CompareForDuplicates, CompareByNameIndex}) {
+    std::vector<PMFT_RECORD> expected = records, sorted = records;
+    std::sort(expected.begin(), expected.end(), TRecordLess{order});
+    SortRecords(sorted, order);
+    EXPECT_EQ(sorted, expected);
+  }
+}
