@@ -7,6 +7,7 @@
 #include "base/fold_table.h"
 #include "base/name_codec.h"
 #include "base/saturating.h"
+#include "engine/store/parallel_ranges.h"
 #include "query/filter_match.h"
 #include "query/filter_parse.h"
 
@@ -44,41 +45,63 @@ void TFileTypeStats::BuildFileTypeStats(const TNTFS_FILES_ARRAY& m,
   }
   const bool filtering = !include.empty() || !exclude.empty();
 
+  // Each store's files are counted in ranges on every processor; the ranges are then
+  // added up in order, so the extensions stand in the order the files first show them,
+  // exactly as one pass over every file would leave them.
   std::unordered_map<std::u16string, size_t> index;  // extension -> position in ExtSizes
+  auto add = [&](std::u16string& ext, const TExtSizeEntry& counted) {
+    auto it = index.find(ext);
+    if (it == index.end() && index.size() >= kMaxExtensions) {
+      ext.clear();  // too many kinds: the rest share the empty extension
+      it = index.find(ext);
+    }
+    if (it == index.end()) {
+      it = index.emplace(ext, ExtSizes.size()).first;
+      ExtSizes.push_back({std::move(ext), {}});
+    }
+    TExtSizeEntry& e = ExtSizes[it->second].Entry;
+    e.TotalSize = SaturatingAdd(e.TotalSize, counted.TotalSize);
+    e.TotalAlloc = SaturatingAdd(e.TotalAlloc, counted.TotalAlloc);
+    e.FileCount += counted.FileCount;
+  };
   for (const auto& store : m) {
     if (!store) continue;
     const char16_t delimiter = store->PathDelimiter();
-    TParentPathCache cache;
     const auto& list = store->FFileList;
-    for (size_t i = 0; i < list.size(); ++i) {
-      // The records and their names lie all over memory: ask for them ahead, the
-      // records further ahead than the names read from them.
-      if (i + 16 < list.size() && list[i + 16]) __builtin_prefetch(list[i + 16]);
-      if (i + 8 < list.size() && list[i + 8]) __builtin_prefetch(list[i + 8]->Filename);
-      const TMFT_RECORD* r = list[i];
-      if (!r || r->Filtered || r->IsFolder()) continue;
-      if (filtering) {
-        // File types are matched against full paths whatever the whole-path switch says.
-        TLazyFullPath path(r, delimiter, &cache);
-        if (!MatchFilters(include, true, true, path)) continue;
-        if (!exclude.empty() && MatchFilters(exclude, true, true, path)) continue;
+    const std::vector<size_t> bounds = SplitBounds(list.size());
+    std::vector<std::vector<TExtSize>> ranges(bounds.size() - 1);
+    RunRanges(bounds, [&](size_t from, size_t to) {
+      const size_t k = static_cast<size_t>(std::lower_bound(bounds.begin(), bounds.end(), from) - bounds.begin());
+      std::vector<TExtSize>& counted = ranges[k];
+      std::unordered_map<std::u16string, size_t> seen;
+      TParentPathCache cache;
+      for (size_t i = from; i < to; ++i) {
+        // The records and their names lie all over memory: ask for them ahead, the
+        // records further ahead than the names read from them.
+        if (i + 16 < to && list[i + 16]) __builtin_prefetch(list[i + 16]);
+        if (i + 8 < to && list[i + 8]) __builtin_prefetch(list[i + 8]->Filename);
+        const TMFT_RECORD* r = list[i];
+        if (!r || r->Filtered || r->IsFolder()) continue;
+        if (filtering) {
+          // File types are matched against full paths whatever the whole-path switch says.
+          TLazyFullPath path(r, delimiter, &cache);
+          if (!MatchFilters(include, true, true, path)) continue;
+          if (!exclude.empty() && MatchFilters(exclude, true, true, path)) continue;
+        }
+        std::u16string ext = ExtensionKey(r->Filename ? std::u16string_view(r->Filename, NameLength(*r)) : u"");
+        auto it = seen.find(ext);
+        if (it == seen.end()) {
+          it = seen.emplace(ext, counted.size()).first;
+          counted.push_back({std::move(ext), {}});
+        }
+        TExtSizeEntry& e = counted[it->second].Entry;
+        e.TotalSize = SaturatingAdd(e.TotalSize, r->FileSize);
+        if (!r->DoNotCountFlag) e.TotalAlloc = SaturatingAdd(e.TotalAlloc, r->AllocSize);
+        ++e.FileCount;
       }
-      std::u16string ext =
-          ExtensionKey(r->Filename ? std::u16string_view(r->Filename, NameLength(*r)) : u"");
-      auto it = index.find(ext);
-      if (it == index.end() && index.size() >= kMaxExtensions) {
-        ext.clear();  // too many kinds: the rest share the empty extension
-        it = index.find(ext);
-      }
-      if (it == index.end()) {
-        it = index.emplace(ext, ExtSizes.size()).first;
-        ExtSizes.push_back({std::move(ext), {}});
-      }
-      TExtSizeEntry& e = ExtSizes[it->second].Entry;
-      e.TotalSize = SaturatingAdd(e.TotalSize, r->FileSize);
-      if (!r->DoNotCountFlag) e.TotalAlloc = SaturatingAdd(e.TotalAlloc, r->AllocSize);
-      ++e.FileCount;
-    }
+    });
+    for (std::vector<TExtSize>& counted : ranges)
+      for (TExtSize& x : counted) add(x.Ext, x.Entry);
   }
   FreeFilters(include);
   FreeFilters(exclude);

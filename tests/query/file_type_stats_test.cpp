@@ -157,4 +157,30 @@ TEST(FileTypeStats, TooManyExtensionsShareTheEmptyOne) {
   EXPECT_EQ(ByExt(st)[""].FileCount, 2);
 }
 
+// Enough files to be counted in ranges on several processors: which extensions get their
+// own row is still decided by the order the files come in, across the ranges.
+TEST(FileTypeStats, ManyFilesCountedInRangesKeepTheFirstExtensionsInFileOrder) {
+  TStoreBuilder b;
+  b.File(b.root, u"first.late", 7);
+  for (int i = 0; i < 100000; ++i) b.File(b.root, u"a" + NameFromBytes(std::to_string(i)) + u".a", 2);
+  const size_t distinct = TFileTypeStats::kMaxExtensions;
+  for (size_t i = 0; i < distinct; ++i) b.File(b.root, u"f.e" + NameFromBytes(std::to_string(i)), 1);
+  b.File(b.root, u"again.late", 7);
+  b.Totals();
+  TNTFS_FILES_ARRAY m;
+  m.push_back(std::move(b.store));
+  TFileTypeStats st;
+  st.BuildFileTypeStats(m);
+  auto by = ByExt(st);
+  EXPECT_EQ(st.ExtSizes.size(), TFileTypeStats::kMaxExtensions + 1);
+  EXPECT_EQ(by[".a"].FileCount, 100000);
+  EXPECT_EQ(by[".a"].TotalSize, 200000u);
+  EXPECT_EQ(by[".late"].FileCount, 2);  // seen first, so kept, also for the last file
+  EXPECT_EQ(by[".e9997"].FileCount, 1);
+  // The last two new extensions come after the limit.
+  EXPECT_EQ(by.count(".e9998"), 0u);
+  EXPECT_EQ(by[""].FileCount, 2);
+  EXPECT_EQ(st.ExtSizes[0].Ext, u".a");
+}
+
 }  // namespace

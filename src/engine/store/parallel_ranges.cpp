@@ -40,9 +40,13 @@ void RunRanges(const std::vector<size_t>& bounds, const std::function<void(size_
   if (failed) std::rethrow_exception(failed);
 }
 
-void RunSplit(size_t n, const std::function<void(size_t, size_t)>& work) {
+std::vector<size_t> SplitBounds(size_t n) {
   const size_t threads = n < kParallelItems ? 1 : ParallelThreads();
   std::vector<size_t> bounds;
   for (size_t k = 0; k <= threads; ++k) bounds.push_back(n * k / threads);
-  RunRanges(bounds, work);
+  return bounds;
+}
+
+void RunSplit(size_t n, const std::function<void(size_t, size_t)>& work) {
+  RunRanges(SplitBounds(n), work);
 }

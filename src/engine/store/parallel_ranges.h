@@ -21,5 +21,8 @@ unsigned ParallelThreads();
 // exception is thrown then, on the calling thread.
 void RunRanges(const std::vector<size_t>& bounds, const std::function<void(size_t, size_t)>& work);
 
-// RunRanges over [0, n) cut into ParallelThreads() equal ranges, or one when n is small.
+// The bounds of [0, n) cut into ParallelThreads() equal ranges, or one when n is small.
+std::vector<size_t> SplitBounds(size_t n);
+
+// RunRanges over SplitBounds(n).
 void RunSplit(size_t n, const std::function<void(size_t, size_t)>& work);
