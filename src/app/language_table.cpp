@@ -55,6 +55,22 @@ const std::vector<std::string>& LanguageTable() {
   return table;
 }
 
+int FindLanguageLine(std::string_view code) {
+  const std::vector<std::string>& table = LanguageTable();
+  for (size_t i = 0; i < table.size(); ++i)
+    if (!table[i].empty() && AsciiEqualNoCase(CodeOf(table[i]), code)) return static_cast<int>(i);
+  return -1;
+}
+
+std::string LanguageCaptionSuffix(std::string_view code) {
+  const int line = FindLanguageLine(code);
+  std::string text = std::string(code) + " ";
+  if (line >= 0) text += NameOf(LanguageTable()[static_cast<size_t>(line)]);
+  const size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
 std::string TLanguageEntry::Code() const {
   return TableLine >= 0 ? std::string(CodeOf(LanguageTable()[static_cast<size_t>(TableLine)])) : Folder;
 }
@@ -66,8 +82,7 @@ TLanguageChoice LanguageChoice(const std::vector<std::string>& folders, std::str
     if (folder.empty() || folder[0] == '.') continue;
     TLanguageEntry entry;
     entry.Folder = folder;
-    for (size_t i = 0; i < table.size() && entry.TableLine < 0; ++i)
-      if (!table[i].empty() && AsciiEqualNoCase(CodeOf(table[i]), folder)) entry.TableLine = static_cast<int>(i);
+    entry.TableLine = FindLanguageLine(folder);
     if (entry.TableLine >= 0) {
       const std::string_view line = table[static_cast<size_t>(entry.TableLine)];
       entry.Text = std::string(NameOf(line).substr(0, 255)) + " (" + std::string(CodeOf(line)) + ")";

@@ -11,6 +11,14 @@
 // scripts. Some names end with a blank, as they always have.
 const std::vector<std::string>& LanguageTable();
 
+// The table line naming a code, found without regard to letter case; -1 when none does.
+int FindLanguageLine(std::string_view code);
+
+// What the Language menu shows of the language in use: the code, a blank and the table's
+// English name, blanks trimmed at both ends ("en English", or "zh_CN" for a code the table
+// does not name).
+std::string LanguageCaptionSuffix(std::string_view code);
+
 struct TLanguageEntry {
   std::string Text;  // "English (en)", or "(folder)" for a folder the table does not name
   int TableLine = -1;

@@ -19,6 +19,7 @@
 
 #include "app/debugutils.h"
 #include "app/elevation.h"
+#include "app/language_table.h"
 #include "base/name_codec.h"
 #include "platform/process_start.h"
 #include "platform/program_path.h"
@@ -190,8 +191,8 @@ void TfrmQuorvelMain::ApplyTranslatedCaptions() {
   Action("actProperties")->setText(TrIn("properties", u"属性"));
   mnuOptions->setTitle(Tr(u"选项"));
   // The language menu shows the language in use.
-  Action("actLanguage")->setText(Tr(u"语言") + QStringLiteral("... (") + QString::fromStdString(FStartup.LanguageCode) +
-                                 QLatin1Char(')'));
+  Action("actLanguage")->setText(Tr(u"语言") + QStringLiteral("... (") +
+                                 QString::fromStdString(LanguageCaptionSuffix(FStartup.LanguageCode)) + QLatin1Char(')'));
   if (!FScanInProgress && lblStatus->text() == FReadyText) lblStatus->setText(Tr(u"就绪..."));
   FReadyText = Tr(u"就绪...");
   btnScan->setText(Tr(u"扫描"));

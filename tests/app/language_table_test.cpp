@@ -79,3 +79,16 @@ TEST(LanguageTable, ACodeFindsItsCatalogueFolderWhateverTheLetterCase) {
   EXPECT_EQ(Translate(u"扫描"), u"扫描");
   UnloadTranslation();
 }
+
+TEST(LanguageTable, TheMenuNamesTheLanguageInUseByCodeAndEnglishName) {
+  const struct {
+    const char* code;
+    const char* shown;
+  } cases[] = {{"en", "en English"},
+               {"pt_br", "pt_br Brazilian Portuguese"},
+               // A name that ends with a blank loses it here.
+               {"pl", "pl Polish"},
+               {"zh_CN", "zh_CN"},
+               {"", ""}};
+  for (const auto& c : cases) EXPECT_EQ(LanguageCaptionSuffix(c.code), c.shown) << c.code;
+}

@@ -236,7 +236,7 @@ TEST(LanguageJourney, TheDialogOffersEachCatalogueAndSwitchesTextsAtOnceAndForTh
   TTempFolder config;
   {
     TWindowFixture w({}, config.Path(), "en_US");
-    EXPECT_EQ(w.Act("actLanguage")->text(), QStringLiteral("Language... (en)"));
+    EXPECT_EQ(w.Act("actLanguage")->text(), QStringLiteral("Language... (en English)"));
     w.Act("actLanguage")->trigger();
     QDialog* dialog = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = w.Window().findChild<QDialog*>("frmSelectLanguage")) && dialog->isVisible(); }, 5000));
