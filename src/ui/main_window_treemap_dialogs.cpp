@@ -18,6 +18,7 @@
 #include "treemap/treemap_image.h"
 #include "ui/colors_dialog.h"
 #include "ui/export_treemap_dialog.h"
+#include "ui/file_dialog.h"
 #include "ui/main_window.h"
 #include "ui/qt_treemap_text.h"
 #include "ui/treemap_panel.h"
@@ -68,8 +69,8 @@ void TfrmQuorvelMain::actExportTreemapExecute() {
 }
 
 void TfrmQuorvelMain::AskTreemapImageFile(const TTreemapFileChoice& choice) {
-  auto* sdExport = new QFileDialog(this, Tr(u"将树图图像另存为 .png 文件"), FLastTreemapFolder,
-                                   QStringLiteral(".png (*.png)"));
+  QFileDialog* sdExport =
+      NewFileDialog(this, Tr(u"将树图图像另存为 .png 文件"), FLastTreemapFolder, QStringLiteral(".png (*.png)"));
   sdExport->setObjectName(QStringLiteral("sdExport"));
   sdExport->setAttribute(Qt::WA_DeleteOnClose);
   sdExport->setAcceptMode(QFileDialog::AcceptSave);

@@ -206,7 +206,8 @@ TEST(TreemapDialogsJourney, BothDialogsSpeakTheWindowsLanguageWithoutClippedLabe
     const char* locale;
     const char16_t* colorsTitle;
     const char16_t* save;
-  } cases[] = {{"en_US", u"Colors", u"Save"}, {"zh_CN", u"颜色", u"保存"}};
+    const char16_t* hue;  // the colour picker's, a toolkit text
+  } cases[] = {{"en_US", u"Colors", u"Save", u"Hu&e:"}, {"zh_CN", u"颜色", u"保存", u"色调(&E):"}};
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.locale);
     TColourTree t;
@@ -234,6 +235,9 @@ TEST(TreemapDialogsJourney, BothDialogsSpeakTheWindowsLanguageWithoutClippedLabe
     auto* colors = Wait<QDialog>(w, "frmSetColors");
     ASSERT_NE(colors, nullptr);
     EXPECT_EQ(colors->windowTitle(), QStr(c.colorsTitle));
+    bool hueShown = false;
+    for (auto* label : colors->findChildren<QLabel*>()) hueShown |= label->isVisible() && label->text() == QStr(c.hue);
+    EXPECT_TRUE(hueShown);
     unclipped(colors);
     shoot(colors, "colors");
     colors->findChild<QPushButton*>("btnCancel")->click();
