@@ -25,6 +25,7 @@
 #include "base/name_codec.h"
 #include "bench_measure.h"
 #include "synthetic_store.h"
+#include "ui/file_association_details.h"
 #include "ui/result_tree_model.h"
 #include "ui/tree_view_delegate.h"
 
@@ -51,7 +52,8 @@ struct TView {
   TValueFormat format;
   TResultTreeModel model{results, format};
   QTreeView view;
-  TTreeViewDelegate* delegate = new TTreeViewDelegate(&view);
+  TFileAssociationDetails fass;
+  TTreeViewDelegate* delegate = new TTreeViewDelegate(fass, &view);
   TView() {
     view.setModel(&model);
     view.setItemDelegate(delegate);

@@ -5,6 +5,7 @@
 #include <QMimeDatabase>
 #include <QStyle>
 
+#include "query/file_type_stats.h"
 #include "ui/ui_text.h"
 
 namespace {
@@ -91,6 +92,13 @@ QIcon TFileAssociationDetails::Icon(const QString& extension, bool large) const 
   const int i = IndexOf(extension);
   if (i < 0 || static_cast<size_t>(i) >= FImages.size()) return {};
   return large ? FImagesLarge[static_cast<size_t>(i)] : FImages[static_cast<size_t>(i)];
+}
+
+QIcon TFileAssociationDetails::FileIcon(std::u16string_view name) {
+  const QString ext = QStr(ExtensionKey(name));
+  if (ext.isEmpty()) return {};
+  if (!Known(ext)) Request(ext);
+  return Icon(ext);
 }
 
 std::u16string DescribeExtension(std::u16string_view extension) {

@@ -35,6 +35,10 @@ class TFileAssociationDetails : public QObject {
   QString Description(const QString& extension) const;
   QIcon Icon(const QString& extension, bool large = false) const;
   bool Known(const QString& extension) const { return IndexOf(extension) >= 0; }
+  // The icon of a file by its name, for a view that paints it: its type's icon once
+  // fetched, else null (the view draws a plain file); an extension not asked for yet is
+  // requested, so the icon follows with the next repaint.
+  QIcon FileIcon(std::u16string_view name);
 
   QStringList FExtensions;   // upper case, with the dot
   QStringList FDescriptions;  // one per fetched extension

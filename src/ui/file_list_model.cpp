@@ -16,7 +16,7 @@ const TNTFS_FILES* StoreOfRecord(const TNTFS_FILES_ARRAY& m, const TMFT_RECORD* 
 }
 
 TFileListModel::TFileListModel(TScanResults& results, const TValueFormat& format, QObject* parent)
-    : QAbstractItemModel(parent), FResults(results), FFormat(format), FTitles(kFileColumnCount, RightAligned) {}
+    : TFileDragModel(parent), FResults(results), FFormat(format), FTitles(kFileColumnCount, RightAligned) {}
 
 void TFileListModel::SetRows(std::vector<TFileRow> rows, bool withDuplicates, bool percentBySize) {
   beginResetModel();
@@ -119,4 +119,4 @@ QVariant TFileListModel::headerData(int section, Qt::Orientation orientation, in
   return FTitles.HeaderData(section, orientation, role);
 }
 
-Qt::ItemFlags TFileListModel::flags(const QModelIndex& index) const { return RowFlags(index); }
+Qt::ItemFlags TFileListModel::flags(const QModelIndex& index) const { return RowFlags(index, Qt::ItemIsDragEnabled); }

@@ -17,8 +17,9 @@
 #include "export/value_format.h"
 #include "query/largest_files.h"
 #include "ui/column_titles.h"
+#include "ui/file_drag_model.h"
 
-class TFileListModel : public QAbstractItemModel {
+class TFileListModel : public TFileDragModel {
   Q_OBJECT
 
  public:

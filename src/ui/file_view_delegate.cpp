@@ -94,9 +94,7 @@ void TFileViewDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
       if (r->IsFolder()) {
         icon = style->standardIcon(QStyle::SP_DirIcon, nullptr, widget);
       } else {
-        const QString ext = QStr(ExtensionKey(std::u16string_view(r->Filename, NameLength(*r))));
-        if (!ext.isEmpty() && !FFass.Known(ext)) FFass.Request(ext);
-        icon = FFass.Icon(ext);
+        icon = FFass.FileIcon(std::u16string_view(r->Filename, NameLength(*r)));
         if (icon.isNull()) icon = style->standardIcon(QStyle::SP_FileIcon, nullptr, widget);
       }
       icon.paint(painter, QRect(rect.left() + 1, rect.top() + (rect.height() - side) / 2, side, side));

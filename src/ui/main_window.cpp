@@ -125,13 +125,20 @@ TfrmQuorvelMain::TfrmQuorvelMain(const TStartup& startup, const TCommandLine& co
     activateWindow();
     ProcessCommandLine();
   });
-  // Drives that come and go: the mount table says so, the list follows two seconds later.
+  // Drives and devices that come and go: the mount table and the USB device nodes say
+  // so, the list follows two seconds later.
   timNewDrive.setSingleShot(true);
   timNewDrive.setInterval(2000);
   connect(&timNewDrive, &QTimer::timeout, this, [this] { timNewDriveTimer(); });
   if (FMountWatch.Fd() >= 0) {
     auto* notifier = new QSocketNotifier(FMountWatch.Fd(), QSocketNotifier::Exception, this);
     connect(notifier, &QSocketNotifier::activated, this, [this] { timNewDrive.start(); });
+  }
+  if (FUsbWatch.Fd() >= 0) {
+    auto* notifier = new QSocketNotifier(FUsbWatch.Fd(), QSocketNotifier::Read, this);
+    connect(notifier, &QSocketNotifier::activated, this, [this] {
+      if (FUsbWatch.Changed()) timNewDrive.start();
+    });
   }
   qApp->installEventFilter(this);
 }
@@ -320,6 +327,7 @@ void TfrmQuorvelMain::ApplyViewOptions() {
   FTreeDelegate->AlternateRows = FAltRowColors;
   FTreeDelegate->HorizontalLines = FHorizontalLines;
   vst->setDragEnabled(FEnableDragDrop);
+  FFileView->View()->setDragEnabled(FEnableDragDrop);
   panTreemap->GradientEnabled = FGradientEnabled;
 }
 

@@ -48,6 +48,7 @@
 #include "export/value_format.h"
 #include "monitor/folder_mon.h"
 #include "platform/mount_watch.h"
+#include "platform/usb_watch.h"
 #include "tree/selected_paths.h"
 #include "treemap/treemap_colors.h"
 
@@ -391,6 +392,7 @@ class TfrmQuorvelMain : public QMainWindow {
   TTaskEnded FTaskEnded;
   bool FMonitorChangesWait = false;  // changes arrived while a task ran
   TMountTableWatch FMountWatch;
+  TUsbDeviceWatch FUsbWatch;  // phones and cameras mount nothing
   std::u16string CurrentDrive;
   std::u16string FCommandTarget;        // the first plain argument, resolved
   std::vector<TScanSource> FCommandSources;  // several targets on the command line

@@ -275,7 +275,9 @@ QWidget* TfrmQuorvelMain::BuildTreePage() {
   FTreeModel = new TResultTreeModel(FResults, FFormat, this);
   FTreeModel->RootCaption = [this](const TNTFS_FILES* store) { return RootCaption(store); };
   vst->setModel(FTreeModel);
-  FTreeDelegate = new TTreeViewDelegate(vst);
+  if (!fass) fass = new TFileAssociationDetails(this);
+  FTreeDelegate = new TTreeViewDelegate(*fass, vst);
+  connect(fass, &TFileAssociationDetails::Fetched, vst->viewport(), qOverload<>(&QWidget::update));
   vst->setItemDelegate(FTreeDelegate);
   vst->setUniformRowHeights(true);
   vst->setSelectionMode(QAbstractItemView::ExtendedSelection);

@@ -27,6 +27,8 @@
 #include "shell/file_clipboard.h"
 #include "shell/open_with.h"
 #include "shell/quick_preview.h"
+#include "ui/file_drag_model.h"
+#include "ui/file_view_page.h"
 #include "ui/main_window.h"
 #include "ui/result_tree_model.h"
 #include "ui/treemap_panel.h"
@@ -35,11 +37,13 @@
 void TfrmQuorvelMain::ConnectMenuAndDragDrop() {
   vst->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(vst, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) { vstContextMenu(pos); });
-  // Files leave the tree by dragging; rows never come back into our own views.
-  vst->setDragEnabled(ConfigInteger(*FConfig, FConfigContext, kMainSection, "enabledragdrop") == 1);
-  vst->setDragDropMode(QAbstractItemView::DragOnly);
-  vst->setDefaultDropAction(Qt::CopyAction);
-  FTreeModel->DragData = [this] { return vstDragData(); };
+  // Files leave the tree and the file view by dragging (when Tweaks allows it, see
+  // ApplyViewOptions); rows never come back into our own views.
+  for (QTreeView* view : {vst, FFileView->View()}) {
+    view->setDragDropMode(QAbstractItemView::DragOnly);
+    view->setDefaultDropAction(Qt::CopyAction);
+    static_cast<TFileDragModel*>(view->model())->DragData = [this] { return vstDragData(); };
+  }
   setAcceptDrops(true);
   timDoDragDrop.setSingleShot(true);
   timDoDragDrop.setInterval(10);

@@ -14,7 +14,7 @@ bool RightAligned(int column) {
 }  // namespace
 
 TResultTreeModel::TResultTreeModel(TScanResults& results, const TValueFormat& format, QObject* parent)
-    : QAbstractItemModel(parent), FResults(results), FFormat(format), FTitles(kTreeColumnCount, RightAligned) {}
+    : TFileDragModel(parent), FResults(results), FFormat(format), FTitles(kTreeColumnCount, RightAligned) {}
 
 void TResultTreeModel::BeginReload() {
   if (FReloading) return;
@@ -112,10 +112,3 @@ QVariant TResultTreeModel::headerData(int section, Qt::Orientation orientation, 
 }
 
 Qt::ItemFlags TResultTreeModel::flags(const QModelIndex& index) const { return RowFlags(index, Qt::ItemIsDragEnabled); }
-
-QStringList TResultTreeModel::mimeTypes() const { return {QStringLiteral("text/uri-list")}; }
-
-QMimeData* TResultTreeModel::mimeData(const QModelIndexList&) const {
-  // The drag carries the selection's files, not the rows it started on.
-  return DragData ? DragData() : nullptr;
-}

@@ -9,15 +9,14 @@
 // that is being replaced. Main thread only.
 #pragma once
 
-#include <QAbstractItemModel>
-#include <functional>
 
 #include "app/scan_results.h"
 #include "export/tree_row_text.h"
 #include "export/value_format.h"
 #include "ui/column_titles.h"
+#include "ui/file_drag_model.h"
 
-class TResultTreeModel : public QAbstractItemModel {
+class TResultTreeModel : public TFileDragModel {
   Q_OBJECT
 
  public:
@@ -53,11 +52,6 @@ class TResultTreeModel : public QAbstractItemModel {
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
   QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
   Qt::ItemFlags flags(const QModelIndex& index) const override;
-  // Rows dragged out carry the files of the view's selection, as the window makes them.
-  std::function<QMimeData*()> DragData;
-  QStringList mimeTypes() const override;
-  QMimeData* mimeData(const QModelIndexList& indexes) const override;
-  Qt::DropActions supportedDragActions() const override { return Qt::CopyAction | Qt::MoveAction; }
 
  private:
   TScanResults& FResults;

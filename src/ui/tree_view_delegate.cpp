@@ -8,6 +8,7 @@
 #include "tree/result_tree.h"
 #include "treemap/hls_color.h"
 #include "treemap/ui_theme.h"
+#include "ui/file_association_details.h"
 #include "ui/result_tree_model.h"
 #include "ui/view_painting.h"
 
@@ -111,8 +112,10 @@ void TTreeViewDelegate::PaintName(QPainter* painter, const QStyleOptionViewItem&
   if (!d->IsFileNode) {
     const bool root = !d->ParentRecord;
     const bool hidden = r.DOSAttrib & 0x2;
-    const QIcon& icon = Icon(root ? QStyle::SP_DriveHDIcon : r.IsFolder() ? QStyle::SP_DirIcon : QStyle::SP_FileIcon,
-                             style, widget);
+    QIcon icon;
+    if (!root && !r.IsFolder()) icon = FFass.FileIcon(std::u16string_view(r.Filename, NameLength(r)));
+    if (icon.isNull())
+      icon = Icon(root ? QStyle::SP_DriveHDIcon : r.IsFolder() ? QStyle::SP_DirIcon : QStyle::SP_FileIcon, style, widget);
     const QRect iconRect(rect.left() + 1, rect.top() + (rect.height() - iconSide) / 2, iconSide, iconSide);
     icon.paint(painter, iconRect, Qt::AlignCenter, hidden ? QIcon::Disabled : QIcon::Normal);
     // Compressed entries in the highlight colour, hidden ones greyed (hidden wins).

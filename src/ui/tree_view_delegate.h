@@ -9,9 +9,12 @@
 #include <QStyledItemDelegate>
 #include <map>
 
+class TFileAssociationDetails;
+
 class TTreeViewDelegate : public QStyledItemDelegate {
  public:
-  explicit TTreeViewDelegate(QObject* parent = nullptr) : QStyledItemDelegate(parent) {}
+  TTreeViewDelegate(TFileAssociationDetails& fass, QObject* parent = nullptr)
+      : QStyledItemDelegate(parent), FFass(fass) {}
 
   // The dark appearance: bars turn grey and darker, frames and colours follow.
   bool Dark = false;
@@ -35,6 +38,8 @@ class TTreeViewDelegate : public QStyledItemDelegate {
   void PaintName(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
   void PaintPercent(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
 
+  // Files show their type's icon; the cache is the window's, shared by every view.
+  TFileAssociationDetails& FFass;
   mutable std::map<QStyle::StandardPixmap, QIcon> FIcons;
   mutable QStyle* FIconStyle = nullptr;
 };

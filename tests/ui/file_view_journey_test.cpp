@@ -6,13 +6,16 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTabWidget>
+#include <QUrl>
 
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <set>
 
 #include "export/file_row_text.h"
@@ -113,6 +116,13 @@ TEST(FileViewJourney, SearchListsTheLargestFilesOfTheMatchingNamesAndHighlightsN
   EXPECT_EQ(Sorted(w.Names()), (std::vector<QString>{"photo - Copy.jpg", "photo.jpg", "photo.jpg", "pic.JPG"}));
   EXPECT_EQ(Number(w.FileCell(0, fcSize)), 30000u);
   EXPECT_EQ(w.FileCell(3, fcName), QStringLiteral("pic.JPG"));  // the smallest last
+  // Dragging rows out carries the selected files, whichever row the drag started on.
+  EXPECT_TRUE(w.Files()->dragEnabled());
+  QAbstractItemModel* list = w.Files()->model();
+  w.Files()->selectionModel()->select(list->index(3, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  std::unique_ptr<QMimeData> dragged(list->mimeData({list->index(0, 0)}));
+  ASSERT_NE(dragged, nullptr);
+  EXPECT_EQ(dragged->urls(), QList<QUrl>{QUrl::fromLocalFile(QString::fromStdString(t.root + "/b/deep/pic.JPG"))});
   // A term with a delimiter matches paths even with names only chosen.
   w.Find<QRadioButton>("rbMatchFilename")->setChecked(true);
   w.Type(QStringLiteral("b/deep/"));

@@ -105,6 +105,7 @@ TEST(TweaksJourney, OkWaitsForAChangeNumbersComeIntoRangeAndEveryOptionIsStoredA
   EXPECT_TRUE(w.Tree()->isExpanded(w.Row({"media"})));
   EXPECT_EQ(QApplication::style()->name().toLower(), QStringLiteral("windows"));
   EXPECT_FALSE(w.Tree()->dragEnabled());
+  EXPECT_FALSE(w.Find<QTreeView>("vstFiles")->dragEnabled());
   // The group size counts from the next tree: five pictures are a group until then.
   auto groups = [&] {
     int n = 0;

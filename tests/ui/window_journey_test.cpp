@@ -97,6 +97,14 @@ TEST(WindowJourney, AFolderOnTheCommandLineIsScannedAndItsRootShowsTheTotals) {
   EXPECT_TRUE(w.Act("actSelectParent")->isEnabled());
   EXPECT_TRUE(w.Act("actExpandAll")->isEnabled());
   EXPECT_TRUE(w.Act("actDeleteRecycle")->isEnabled());
+  // Files show their type's icon (fetched a moment after they were first painted), so
+  // a disc image and a text file look different.
+  auto icon = [&](const QModelIndex& row) {
+    const QRect r = w.Tree()->visualRect(row);
+    return w.Tree()->viewport()->grab().toImage().copy(r.left() + 1, r.top(), r.height(), r.height());
+  };
+  const QModelIndex readme = w.Row({"readme.md"});
+  EXPECT_TRUE(QTest::qWaitFor([&] { return icon(iso) != icon(readme); }, 3000));
 }
 
 TEST(WindowJourney, HeaderClicksSortEveryColumnAndASecondClickReverses) {
