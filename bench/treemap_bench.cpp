@@ -4,9 +4,14 @@
 // treemap_bench /work/bench-data/walk-1m), at 1920x1080 and 7680x4320, with and without
 // names, on one thread. Prints
 // milliseconds of CPU time for the layout alone (the same walk without pixels), the whole drawing
-// (layout + shading + labels) and the PNG encoding. The first drawing also makes the
+// (layout + shading + labels) and the PNG encoding (wall and processor time, and the
+// file size, against the former row-by-row encoding). The first drawing also makes the
 // tree's nodes on demand and is reported on its own.
+#include <png.h>
 #include <time.h>
+
+#include <csetjmp>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -36,6 +41,41 @@ double CpuMs() {
   return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 double Ms(double since) { return CpuMs() - since; }
+
+double ProcessCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+double WallMs() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// The reference: libpng filters and compresses row by row on one thread, trying every
+// filter on each row, at zlib's fastest level.
+void WritePngRowByRow(const TTreemapBitmap& bitmap, const std::string& path) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (!info || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    std::fclose(f);
+    return;
+  }
+  png_init_io(png, f);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(bitmap.Width()), static_cast<png_uint_32>(bitmap.Height()),
+               8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_compression_level(png, 1);
+  png_write_info(png, info);
+  png_set_bgr(png);
+  for (int y = 0; y < bitmap.Height(); ++y) png_write_row(png, const_cast<png_bytep>(bitmap.Row(y)));
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  std::fclose(f);
+}
 
 const char16_t* const kExts[] = {u".txt", u".jpg", u".pdf", u".dat", u".log", u".mp4", u".cpp",
                                  u".iso", u".zip", u".mp3", u".png", u".doc", u".exe", u".dll"};
@@ -116,10 +156,39 @@ int main(int argc, char** argv) {
     }
     renderer.Shading.tm_FastDraw = false;
     std::printf("%dx%d screen (fast columns, no names) draw_ms=%.1f\n", size.w, size.h, draw);
+    // The encoding the pictures use, a few neighbours, and libpng writing row by row with
+    // every filter tried on each row (how the pictures were written before): best of three
+    // each, wall time (the bands are compressed on every processor) and processor time.
+    struct TCandidate {
+      const char* Name;
+      TPngEncoding Encoding;
+      bool RowByRow = false;
+    } candidates[] = {
+        {"used: level 1, Paeth, run lengths, in bands", {}},
+        {"before: libpng row by row, level 1, all filters", {}, true},
+        {"level 1, every filter by row, filtered, in bands", {1, PNG_ALL_FILTERS, Z_FILTERED}},
+        {"level 1, Paeth, filtered, in bands", {1, PNG_FILTER_PAETH, Z_FILTERED}},
+        {"level 1, Paeth, Huffman only, in bands", {1, PNG_FILTER_PAETH, Z_HUFFMAN_ONLY}},
+        {"level 1, up, run lengths, in bands", {1, PNG_FILTER_UP, Z_RLE}},
+        {"level 1, sub, run lengths, in bands", {1, PNG_FILTER_SUB, Z_RLE}},
+    };
     const std::string file = "/tmp/treemap_bench.png";
-    t0 = CpuMs();
-    WritePng(bitmap, file);
-    std::printf("%dx%d png_ms=%.1f\n", size.w, size.h, Ms(t0));
+    for (const TCandidate& c : candidates) {
+      double wall = 1e9, cpu = 1e9;
+      for (int run = 0; run < 3; ++run) {
+        const double w0 = WallMs(), c0 = ProcessCpuMs();
+        if (c.RowByRow)
+          WritePngRowByRow(bitmap, file);
+        else
+          WritePng(bitmap, file, c.Encoding);
+        wall = std::min(wall, WallMs() - w0);
+        cpu = std::min(cpu, ProcessCpuMs() - c0);
+      }
+      std::error_code sizeError;
+      const auto bytes = std::filesystem::file_size(file, sizeError);
+      std::printf("%dx%d png_ms=%.1f cpu_ms=%.1f bytes=%llu  (%s)\n", size.w, size.h, wall, cpu,
+                  static_cast<unsigned long long>(sizeError ? 0 : bytes), c.Name);
+    }
     std::remove(file.c_str());
   }
 }
