@@ -111,7 +111,15 @@ THeadlessOutcome RunHeadless(const TStartup& startup, const TCommandLine& comman
     return Failed("cannot scan " + Quoted(NameToBytes(e.Source)) + ": " + e.Message);
   }
 
-  TScanResults results;
+  // Whichever way the run ends from here, the results go to whoever keeps them.
+  struct TResultsHolder {
+    const THeadlessEnvironment& Env;
+    std::unique_ptr<TScanResults> Results = std::make_unique<TScanResults>();
+    ~TResultsHolder() {
+      if (Env.KeepResults) Env.KeepResults(std::move(Results));
+    }
+  } holder{env};
+  TScanResults& results = *holder.Results;
   const THeadlessFileTypeFilter fileTypeFilter{settings.Filter, settings.FilterExclude, settings.FilterFullPath};
   const TResultsOptions options{request.Filter, TreeSortForSortBy(settings.SortBy), &fileTypeFilter};
   if (!results.Load(std::move(scanned), options))

@@ -12,6 +12,7 @@
 
 #include <ctime>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,6 +68,10 @@ struct THeadlessEnvironment {
   TDescribeExtension DescribeExtension;
   // Shows the scan's progress while it runs and is erased after it; nil shows nothing.
   TScanProgressLine* Progress = nullptr;
+  // Takes the scan's results once the run is over (its outputs written or failed), so a
+  // program about to end can leave their memory to the system instead of giving it back
+  // entry by entry. Nil: the run frees them before it returns.
+  std::function<void(std::unique_ptr<TScanResults>)> KeepResults;
 };
 
 // ProcessCommandLine for a run without window: resolves every plain argument, then

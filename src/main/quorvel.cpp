@@ -9,6 +9,7 @@
 // command line is wrong, each failure with a one-line reason on standard error.
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,7 +39,28 @@ extern "C" __attribute__((used)) const char* __lsan_default_suppressions() { ret
 extern "C" __attribute__((used)) const char* __lsan_default_options() { return "print_suppressions=0"; }
 #endif
 
+#if defined(__SANITIZE_ADDRESS__)
+#define QV_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
+#define QV_LEAK_CHECKED 1
+#endif
+#endif
+#if defined(QV_LEAK_CHECKED)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace {
+
+// The process is about to end: a store of millions of entries is left to the system,
+// which takes the whole address space back at once, instead of being freed piece by
+// piece. The leak checker of sanitizer builds is told that this one is deliberate.
+void LeaveToTheSystem(std::unique_ptr<TScanResults> results) {
+  [[maybe_unused]] TScanResults* left = results.release();
+#if defined(QV_LEAK_CHECKED)
+  if (left) __lsan_ignore_object(left);
+#endif
+}
 
 int Fail(const std::string& why, int status = 1) {
   std::fprintf(stderr, "quorvel: %s\n", why.c_str());
@@ -92,7 +114,10 @@ int main(int argc, char** argv) {
       });
       env.Progress = &*progress;
     }
+    std::unique_ptr<TScanResults> results;
+    env.KeepResults = [&results](std::unique_ptr<TScanResults> kept) { results = std::move(kept); };
     const THeadlessOutcome outcome = RunHeadless(startup, cl, HeadlessOutputs(), env);
+    LeaveToTheSystem(std::move(results));
     LogLine(u"正在终止");
     if (outcome.ExitStatus != 0) return Fail(outcome.Message, outcome.ExitStatus);
     for (const std::string& note : outcome.Notes) std::fprintf(stderr, "quorvel: %s\n", note.c_str());

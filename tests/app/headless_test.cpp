@@ -34,9 +34,11 @@ struct THeadlessCase {
     env.LocaleName = "en_US";
     Startup = PrepareStartup(CommandLine, env);
   }
-  THeadlessOutcome Run(const std::vector<THeadlessOutput>& outputs) {
+  THeadlessOutcome Run(const std::vector<THeadlessOutput>& outputs,
+                       std::function<void(std::unique_ptr<TScanResults>)> keepResults = nullptr) {
     THeadlessEnvironment env;
     env.Scan.CanReadVolume = [](const std::string&) { return true; };
+    env.KeepResults = std::move(keepResults);
     return RunHeadless(Startup, CommandLine, outputs, env);
   }
 };
@@ -90,6 +92,42 @@ TEST(Headless, ScansAndWritesTheOutputsInTheirOrder) {
   EXPECT_EQ(total, 1000u);
   // Nothing is written to the configuration by a headless run.
   EXPECT_FALSE(std::filesystem::exists(run.Tmp / "config/Quorvel3.ini"));
+}
+
+// The program leaves the scan's memory to the system at its end: the results must reach
+// it only once every output is finished, whether the outputs succeeded or failed, and
+// still whole.
+TEST(Headless, TheResultsOutliveTheRunWhenSomebodyKeepsThem) {
+  const THeadlessWriter failing = [](THeadlessContext&, const std::string&) -> std::vector<std::string> {
+    throw std::runtime_error("Could not write x: No space left on device");
+  };
+  for (const bool fails : {false, true}) {
+    SCOPED_TRACE(fails ? "failing output" : "output written");
+    THeadlessCase run({});
+    run.Tmp.Dir("data");
+    run.Tmp.File("data/a", 300);
+    run.CommandLine = TCommandLine({run.Tmp / "data", "--export=" + run.Tmp / "out.txt"});
+    run.Startup.Settings = ReadStartupSettings(run.CommandLine);
+    bool written = false;
+    const THeadlessWriter writer = [&](THeadlessContext& ctx, const std::string& given) {
+      written = true;
+      return fails ? failing(ctx, given) : TotalsWriter()(ctx, given);
+    };
+    std::unique_ptr<TScanResults> kept;
+    int handedOver = 0;
+    const THeadlessOutcome outcome =
+        run.Run({{"export", "the CSV export", &TStartupSettings::Export, writer}},
+                [&](std::unique_ptr<TScanResults> r) {
+                  EXPECT_TRUE(written) << "handed over before the output was made";
+                  ++handedOver;
+                  kept = std::move(r);
+                });
+    EXPECT_EQ(outcome.ExitStatus, fails ? 1 : 0) << outcome.Message;
+    EXPECT_EQ(handedOver, 1);
+    ASSERT_TRUE(kept && kept->HasStores());
+    EXPECT_EQ(kept->m[0]->MFTRoot->SubFoldersTotSize, 300u);
+    EXPECT_GT(kept->Tree.NodeCount(), 0u);
+  }
 }
 
 TEST(Headless, EveryFailureEndsTheRunWithOneLine) {
