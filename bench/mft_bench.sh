@@ -3,10 +3,28 @@
 # sleuthkit's `fls -r -p` and ntfs-3g's `ntfsls -R -l -a -s` on the same image, warm
 # cache, median wall time of several runs each; and qvscan's peak memory per entry.
 #
-# Usage: bench/mft_bench.sh [IMAGE]   (default build/bench-ntfs-200k.img; built with the
-#        fixture script when missing, which needs root and FUSE)
+# Usage: bench/mft_bench.sh [--cold] [IMAGE]   (default build/bench-ntfs-200k.img; built
+#        with the fixture script when missing, which needs root and FUSE)
 # QVSCAN=path/to/qvscan  RUNS=5 (qvscan, ntfsls)  FLS_RUNS=3
+# --cold drops the page cache (sync; echo 3 > /proc/sys/vm/drop_caches) before every
+# timed run, so each reader takes the image from the device; that needs root, and the
+# benchmark says so and stops without it.
 set -euo pipefail
+cold=0
+if [ "${1:-}" = "--cold" ]; then
+  cold=1
+  shift
+fi
+drop_caches() {
+  sync
+  echo 3 >/proc/sys/vm/drop_caches
+}
+if [ "$cold" -eq 1 ]; then
+  if [ "$(id -u)" -ne 0 ] || ! drop_caches 2>/dev/null; then
+    echo "mft_bench: --cold needs root to drop the page cache; run it as root, or without --cold for warm figures" >&2
+    exit 2
+  fi
+fi
 repo=$(cd "$(dirname "$0")/.." && pwd)
 qvscan=${QVSCAN:-$repo/build/bench/qvscan}
 image=${1:-$repo/build/bench-ntfs-200k.img}
@@ -23,6 +41,7 @@ fi
 # time is the steadier figure on a machine that is busy with other work.
 timed() {
   local TIMEFORMAT='%R %U %S' t
+  [ "$cold" -eq 1 ] && drop_caches
   t=$( { time "$@" >/dev/null 2>&1; } 2>&1 ) || true
   awk '{ printf "%.3f %.3f\n", $1, $2 + $3 }' <<<"$t"
 }
@@ -34,11 +53,11 @@ median() {
   cut -d' ' -f"$column" <<<"$lines" | sort -n | sed -n "$(((count + 1) / 2))p"
 }
 
-# Medians of `count` timed runs, after one untimed run that warms the cache.
+# Medians of `count` timed runs, after one untimed run that warms the cache (warm mode).
 median_of() {
   local count=$1
   shift
-  "$@" >/dev/null 2>&1 || true
+  [ "$cold" -eq 1 ] || "$@" >/dev/null 2>&1 || true
   local runs
   runs=$(for _ in $(seq "$count"); do timed "$@"; done)
   echo "$(median "$runs" 1) $(median "$runs" 2)"
@@ -49,7 +68,7 @@ entries=$(sed -n 's/.*entries=\([0-9]*\).*/\1/p' <<<"$summary")
 peak_kb=$(sed -n 's/.*peak_rss_kb=\([0-9]*\).*/\1/p' <<<"$summary")
 
 # qvscan and ntfsls take turns, so that both see the same spells of a busy machine.
-ntfsls -R -l -a -s "$image" >/dev/null 2>&1 || true
+[ "$cold" -eq 1 ] || ntfsls -R -l -a -s "$image" >/dev/null 2>&1 || true
 q_runs="" n_runs=""
 for _ in $(seq "$runs"); do
   q_runs+="$(timed "$qvscan" "$image")"$'\n'
@@ -64,7 +83,8 @@ else
   f=0 fc=0
 fi
 
-echo "image: $image ($entries entries); load average: $(cut -d' ' -f1-3 /proc/loadavg)"
+state=$([ "$cold" -eq 1 ] && echo "cold: page cache dropped before every run" || echo warm)
+echo "image: $image ($entries entries, $state); load average: $(cut -d' ' -f1-3 /proc/loadavg)"
 printf '%-22s %8s %8s\n' "" "wall s" "cpu s"
 printf '%-22s %8.3f %8.3f  (median of %d)\n' "qvscan" "$q" "$qc" "$runs"
 printf '%-22s %8.3f %8.3f  (median of %d)\n' "ntfsls -R -l -a -s" "$n" "$nc" "$runs"

@@ -1,20 +1,42 @@
 #!/usr/bin/env bash
 # Folder walk benchmark: qvscan against du, find, gdu and ncdu on the same generated tree,
-# warm cache, median of several runs, all tools interleaved in each round so that a busy
-# machine slows them alike. Also checks qvscan's totals against an independent walk and
-# prints peak memory per entry.
+# median and best of several runs, all tools interleaved in each round (each round
+# starting with the next tool) so that a busy machine slows them alike. Also checks
+# qvscan's totals against an independent walk and prints peak memory per entry.
 #
-#   bench/walk_bench.sh [TREE] [RUNS]
+#   bench/walk_bench.sh [--cold] [TREE] [RUNS]
 #
-# TREE defaults to /work/bench-data/walk-1m and is generated (about 1,000,000 files, a
-# few minutes) when missing; RUNS defaults to 5. BUILD names the build folder (default
-# build). gdu and ncdu are installed from Debian when missing and running as root;
-# otherwise they are left out.
+# Warm by default: the tree is read twice first, so every tool finds it in memory.
+# --cold drops the page cache (sync; echo 3 > /proc/sys/vm/drop_caches) before every
+# single run, so each tool reads the tree from the device as after a boot; that needs
+# root, and the benchmark says so and stops without it. TREE defaults to
+# /work/bench-data/walk-1m and is generated (about 1,000,000 files, a few minutes) when
+# missing; RUNS defaults to 5 (3 cold). BUILD names the build folder (default build).
+# gdu and ncdu are installed from Debian when missing and running as root; otherwise
+# they are left out. QVSCAN_ARGS adds options to qvscan's command line.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+cold=0
+if [ "${1:-}" = "--cold" ]; then
+  cold=1
+  shift
+fi
 tree=${1:-/work/bench-data/walk-1m}
-runs=${2:-5}
+runs=${2:-$((cold ? 3 : 5))}
 build=${BUILD:-build}
+
+# Empties the page cache (and the kernel's folder and inode caches) so that the next
+# run reads everything from the device.
+drop_caches() {
+  sync
+  echo 3 >/proc/sys/vm/drop_caches
+}
+if [ "$cold" -eq 1 ]; then
+  if [ "$(id -u)" -ne 0 ] || ! drop_caches 2>/dev/null; then
+    echo "walk_bench: --cold needs root to drop the page cache; run it as root, or without --cold for warm figures" >&2
+    exit 2
+  fi
+fi
 
 cmake --build "$build" --target qvscan make_walk_tree >/dev/null
 qvscan="$build/bench/qvscan"
@@ -35,7 +57,7 @@ done
 
 names=(qvscan "du -s" "find -printf" "gdu -n -p -s" "ncdu -o -x")
 cmds=(
-  "$qvscan $tree"
+  "$qvscan ${QVSCAN_ARGS:-} $tree"
   "du -s $tree"
   "find $tree -printf %s\\n"
   "gdu -n -p -s $tree"
@@ -47,37 +69,50 @@ for i in "${!names[@]}"; do
   if command -v "$first" >/dev/null; then available+=("$i"); else echo "(${names[$i]} not installed: left out)"; fi
 done
 
-# Warm the cache: every inode and folder of the tree read at least twice.
-find "$tree" -printf '%s\n' >/dev/null
-du -s "$tree" >/dev/null
+if [ "$cold" -eq 0 ]; then
+  # Warm the cache: every inode and folder of the tree read at least twice.
+  find "$tree" -printf '%s\n' >/dev/null
+  du -s "$tree" >/dev/null
+fi
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
+count=${#available[@]}
+rounds=""
 for ((r = 1; r <= runs; r++)); do
-  for i in "${available[@]}"; do
+  rounds+="round $r:"
+  for ((k = 0; k < count; k++)); do
+    i=${available[$(((k + r - 1) % count))]}
+    [ "$cold" -eq 1 ] && drop_caches
     # %e wall seconds, %M peak resident KiB, %U + %S processor seconds
     /usr/bin/time -f "%e %M %U %S" -o "$tmp/t" ${cmds[$i]} >"$tmp/out" 2>/dev/null || true
     cat "$tmp/t" >>"$tmp/times.$i"
+    rounds+=" ${names[$i]%% *} $(cut -d' ' -f1 "$tmp/t")"
     if [ "$i" -eq 0 ]; then
       cp "$tmp/out" "$tmp/qvscan.out"
       sed -n 's/.* scan_seconds=\([0-9.]*\).*/\1/p' "$tmp/out" >>"$tmp/scan"
     fi
   done
+  rounds+=$'\n'
 done
 
 median() { sort -g | awk '{a[NR]=$1} END {print (NR%2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'; }
+least() { sort -g | head -1; }
 
 entries=$(sed -n 's/.*entries=\([0-9]*\).*/\1/p' "$tmp/qvscan.out")
 find_median=$(awk '{print $1}' "$tmp/times.2" 2>/dev/null | median)
 echo
-echo "tree: $tree, $entries entries, $(nproc) processors, median of $runs warm runs"
+state=$([ "$cold" -eq 1 ] && echo "cold (page cache dropped before every run)" || echo warm)
+echo "tree: $tree, $entries entries, $(nproc) processors, $runs $state runs each"
 echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg) (figures are only comparable on an idle machine)"
-printf '%-14s %9s %9s %9s %12s %10s\n' tool seconds vs-find cpu-s "peak KiB" "B/entry"
+printf '%s' "$rounds"
+printf '%-14s %9s %9s %9s %9s %12s %10s\n' tool median-s best-s vs-find cpu-s "peak KiB" "B/entry"
 for i in "${available[@]}"; do
   sec=$(awk '{print $1}' "$tmp/times.$i" | median)
+  best=$(awk '{print $1}' "$tmp/times.$i" | least)
   kib=$(awk '{print $2}' "$tmp/times.$i" | median)
   cpu=$(awk '{print $3 + $4}' "$tmp/times.$i" | median)
-  printf '%-14s %9.3f %8.2fx %9.2f %12d %10.0f\n' "${names[$i]}" "$sec" \
+  printf '%-14s %9.3f %9.3f %8.2fx %9.2f %12d %10.0f\n' "${names[$i]}" "$sec" "$best" \
     "$(awk -v f="$find_median" -v s="$sec" 'BEGIN {print (s > 0) ? f / s : 0}')" "$cpu" "$kib" \
     "$(awk -v k="$kib" -v n="$entries" 'BEGIN {print k * 1024 / n}')"
 done
