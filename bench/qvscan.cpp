@@ -53,10 +53,12 @@ int Usage() {
                "  --single-record  read every MFT record on its own\n"
                "  --offset=BYTES   where the NTFS file system starts inside the image\n"
                "  --dump OUT       write a .MFT dump of SOURCE to OUT (%%d, %%t: date, time)\n"
-               "  Folders: [--exclude=EXPR] [--find-first] [--processors=N]\n"
+               "  Folders: [--exclude=EXPR] [--find-first] [--processors=N] [--reads-in-flight=N]\n"
                "  --exclude=EXPR   leave out what the filter expression matches, and below it\n"
                "  --find-first     list with the plain method on one thread\n"
-               "  --processors=N   walk as if N processors were there (N-1 workers)\n");
+               "  --processors=N   walk as if N processors were there (N-1 workers)\n"
+               "  --reads-in-flight=N  walking threads at most while listings wait on the device\n"
+               "                   (1: one per processor, whatever happens)\n");
   return 2;
 }
 
@@ -77,7 +79,7 @@ int Dump(const std::string& source, const std::string& pattern) {
 int main(int argc, char** argv) {
   bool list = false, singleRecord = false, findFirst = false;
   uint64_t offset = 0;
-  int processors = 0;
+  int processors = 0, readsInFlight = 0;
   std::string source, dumpTo, exclude;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -89,6 +91,7 @@ int main(int argc, char** argv) {
     else if (arg.rfind("--exclude=", 0) == 0) exclude = arg.substr(10);
     else if (arg == "--find-first") findFirst = true;
     else if (arg.rfind("--processors=", 0) == 0) processors = std::atoi(arg.c_str() + 13);
+    else if (arg.rfind("--reads-in-flight=", 0) == 0) readsInFlight = std::atoi(arg.c_str() + 18);
     else if (arg.size() > 1 && arg[0] == '-') return Usage();
     else if (source.empty()) source = arg;
     else return Usage();
@@ -104,6 +107,7 @@ int main(int argc, char** argv) {
       store = TNTFS_FILES::CreateSlow(NameFromBytes(source));
       store->ForceFindFirstScan = findFirst;
       store->SlowScanProcessors = processors;
+      store->SlowScanReadsInFlight = readsInFlight;
       store->ExclusionParser = &ParseWalkExclusion;
     } else if (LooksLikeNtfsVolume(source, offset)) {
       store = std::make_unique<TNTFS_FILES>(VolumeSource, NameFromBytes(source), singleRecord, offset);
@@ -133,7 +137,10 @@ int main(int argc, char** argv) {
         static_cast<unsigned long long>(root ? root->SubFoldersTotSize : 0),
         static_cast<unsigned long long>(root ? root->SubFoldersTotSizeAlloc : 0), seconds,
         scanSeconds, totalsSeconds, PeakRssKb());
-    return store->WasError ? 1 : 0;
+    const int status = store->WasError ? 1 : 0;
+    // Ends as the program does after a headless run: the store is left to the system.
+    static_cast<void>(store.release());
+    return status;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "qvscan: %s\n", e.what());
     return 1;

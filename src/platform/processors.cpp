@@ -1,6 +1,7 @@
 #include "platform/processors.h"
 
 #include <sched.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 int UsableProcessorCount() {
@@ -12,4 +13,10 @@ int UsableProcessorCount() {
   }
   long n = sysconf(_SC_NPROCESSORS_ONLN);
   return n > 0 ? static_cast<int>(n) : 1;
+}
+
+uint64_t ThreadWaitCount() {
+  rusage usage{};
+  if (getrusage(RUSAGE_THREAD, &usage) != 0) return 0;
+  return static_cast<uint64_t>(usage.ru_nvcsw);
 }

@@ -720,3 +720,25 @@ TEST(SlowScan, AFailedWalkStartsOverWithoutDuplicates) {
   EXPECT_FALSE(store->WasError) << store->ErrorMEssage;
   ExpectSameAsIndependentWalk(*store, t.Path());
 }
+
+// From a cold cache the walk keeps many more threads busy than there are processors.
+// Which thread lists which folder must not matter: the same entries, totals and
+// hard-link accounting as an independent walk.
+TEST(SlowScan, WalkersBeyondTheProcessorsWhileListingsWaitChangeNothing) {
+  TTempFolder t;
+  MakeMixedTree(t);
+  TSkipExclusion threads;  // excludes nothing here; counts the walking threads
+  auto store = TNTFS_FILES::CreateSlow(NameFromBytes(t.Path()));
+  store->SlowScanProcessors = 2;
+  store->SlowScanReadsInFlight = 12;
+  store->SlowScanAlwaysWaits = true;
+  store->DoSlowMode(&threads);
+  store->CalculateDirSizes(true, false, false, false, false);
+  EXPECT_FALSE(store->WasError) << store->ErrorMEssage;
+  ExpectSameAsIndependentWalk(*store, t.Path());
+  // The root's folders went to walkers of their own at once.
+  EXPECT_GT(threads.Threads(), 2u);
+  int counted = 0;
+  for (const char* n : {"links/one", "links/two", "docs/three"}) counted += !Find(*store, n)->DoNotCountFlag;
+  EXPECT_EQ(counted, 1);
+}

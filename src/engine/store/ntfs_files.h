@@ -266,6 +266,10 @@ class TNTFS_FILES {
   std::vector<std::unique_ptr<TSlowScanThread, TSlowScanThreadDeleter>> SlowScanThreads;
   TFairCriticalSection SlowScanCrit;
   int SlowScanProcessors = 0;       // processors the walk may use; 0: as many as it can
+  // Walking threads at most while listings wait on the device; 0: the walk's default.
+  int SlowScanReadsInFlight = 0;
+  // Walk as if every listing waited on the device (measurements, tests of that mode).
+  bool SlowScanAlwaysWaits = false;
   bool ForceFindFirstScan = false;  // the SHIFT case: plain listing, one thread
   TWalkExclusionParser ExclusionParser = nullptr;  // set by whoever provides filters
   TUnreadableFolders UnreadableFolders;  // what the last walk could not read

@@ -127,7 +127,18 @@ TSlowScan::TSlowScan(TNTFS_FILES& store, PMFT_RECORD root, const std::string& ro
     FMaxMountDepth = std::max<size_t>(FMaxMountDepth, 1 + std::count(m.begin(), m.end(), '/'));
   MaxThreads = scope.RootOnNetwork ? 9999 : 16;
   const int processors = store.SlowScanProcessors > 0 ? store.SlowScanProcessors : UsableProcessorCount();
-  FPoolLimit = FForce ? 0 : std::max(0, std::min(MaxThreads, processors - 1));
+  const int cpuWorkers = FForce ? 0 : std::max(0, std::min(MaxThreads, processors - 1));
+  FCpuWalkers = FWaitingWalkers = cpuWorkers + 1;
+  // One processor (or the plain mode) means one thread, waiting or not.
+  if (cpuWorkers > 0) {
+    const int inFlight = store.SlowScanReadsInFlight > 0
+                             ? store.SlowScanReadsInFlight
+                             : std::min(kMaxReadsInFlight, processors * kReadsInFlightPerProcessor);
+    FWaitingWalkers = std::max(FCpuWalkers, inFlight);
+  }
+  FAlwaysWaits = store.SlowScanAlwaysWaits;
+  FWantBusy.store(FAlwaysWaits ? FWaitingWalkers : FCpuWalkers);
+  FPoolLimit = FWaitingWalkers - 1;
   FPoolRoom.store(FPoolLimit > 0);
   // Descriptors kept open for waiting subfolders; beyond them, folders are opened from
   // the root.
@@ -180,6 +191,7 @@ void TSlowScan::Drain(TWalker& w) {
 }
 
 void TSlowScan::ListFolder(TWalker& w, TWalkJob job) {
+  const uint64_t waitsBefore = ThreadWaitCount();
   const int fd = OpenJob(w, job);
   if (fd < 0) {
     // Unreadable, vanished, or replaced by a file or a link since it was listed: it
@@ -211,6 +223,7 @@ void TSlowScan::ListFolder(TWalker& w, TWalkJob job) {
     }
     method = NextMethod(method);
   }
+  NoteWaiting(ThreadWaitCount() != waitsBefore);
   if (unreadable) NoteUnreadable(*job.Folder);
   AppendBatch(w, job);
   PushSubfolders(w, job, fd);
@@ -357,9 +370,20 @@ void TSlowScan::PushSubfolders(TWalker& w, const TWalkJob& job, int fd) {
 
 // --- sharing the work --------------------------------------------------------------
 
+void TSlowScan::NoteWaiting(bool waited) {
+  if (FWaitingWalkers == FCpuWalkers) return;
+  if (waited || FAlwaysWaits) {
+    FFoldersWithoutWait.store(0, std::memory_order_relaxed);
+    if (FWantBusy.load(std::memory_order_relaxed) != FWaitingWalkers)
+      FWantBusy.store(FWaitingWalkers, std::memory_order_relaxed);
+  } else if (FFoldersWithoutWait.fetch_add(1, std::memory_order_relaxed) + 1 == kWarmAfter) {
+    FWantBusy.store(FCpuWalkers, std::memory_order_relaxed);
+  }
+}
+
 void TSlowScan::OfferWork(TWalker& w) {
   // Only while this thread has more than it is about to list, and somebody could use it.
-  while (w.Jobs.size() > 1 &&
+  while (w.Jobs.size() > 1 && WantsMoreWalkers() &&
          (FIdle.load(std::memory_order_relaxed) > 0 || FPoolRoom.load(std::memory_order_relaxed))) {
     // The shallowest folder is likely the biggest piece of work.
     if (!HandOff(w.Jobs.front())) break;
@@ -369,6 +393,7 @@ void TSlowScan::OfferWork(TWalker& w) {
 
 bool TSlowScan::HandOff(const TWalkJob& job) {
   TFairLock lock(FStore.SlowScanCrit);
+  if (!WantsMoreWalkers()) return false;
   if (FScanWalker->ThreadComplete.load() && !Stopping()) {
     // The scanning thread is waiting for the others: give it work back.
     FIdle.fetch_sub(1);

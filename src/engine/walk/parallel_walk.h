@@ -12,6 +12,15 @@
 // workers park until they are given one, and the scanning thread takes work back while
 // it waits (`WaitForSlowScanThreads`), so every processor stays busy to the end.
 //
+// Reads in flight. From a cold cache a listing spends most of its time waiting for the
+// device, and the device answers many requests at once far faster than one after the
+// other. Each walker therefore notes whether listing a folder made it wait; while
+// listings wait, the walk keeps up to `SlowScanReadsInFlight` walkers busy (many more
+// than processors), and once a good run of folders has been listed without waiting it
+// goes back to one walker per processor, so a warm walk is not slowed by threads
+// competing for the processors. Which thread lists a folder never changes the result:
+// entries are numbered by name afterwards.
+//
 // A folder is opened relative to its parent's descriptor, which stays open only while
 // subfolders of it are still waiting, so neither depth nor path length is limited. When
 // too many descriptors are open already, a folder is opened from the root's descriptor
@@ -144,6 +153,12 @@ class TSlowScan {
   std::atomic<int64_t> totfolders{0}, totfiles{0}, totfoldersprocessed{0};
   double totscore = 0;  // under SlowScanCrit
   int MaxThreads = 16;
+  // Walkers kept busy while listings wait on the device, unless the store asks otherwise:
+  // a few per processor. Far more only make the kernel's own locks busier.
+  static constexpr int kReadsInFlightPerProcessor = 4;
+  static constexpr int kMaxReadsInFlight = 64;
+  // Folders listed in a row without waiting after which the walk is taken to be warm.
+  static constexpr int kWarmAfter = 256;
 
   // The store's OnProgress, from the scanning thread only, at most twice a second
   // unless forced; never once the walk is being abandoned.
@@ -169,6 +184,11 @@ class TSlowScan {
   TSlowScanThread* GetSlowScanThreadLocked(const TWalkJob& job);
   void GoIdle(TWalker& w);
   bool IsMountBelowRoot(TWalker& w, const TMFT_RECORD& folder, const TEntryStat& st);
+  // After each folder: whether listing it had to wait for the device.
+  void NoteWaiting(bool waited);
+  bool WantsMoreWalkers() const {
+    return FBusy.load(std::memory_order_relaxed) < FWantBusy.load(std::memory_order_relaxed);
+  }
 
   int OpenJob(TWalker& w, TWalkJob& job);
   int OpenBelowRoot(TWalker& w, const TMFT_RECORD& folder);
@@ -188,7 +208,12 @@ class TSlowScan {
   uint64_t FRootDev = 0;
   const TWalkExclusion* FExclusion;  // nil: nothing is excluded
   bool FForce;
-  int FPoolLimit = 0;
+  int FPoolLimit = 0;      // workers at most: enough for the waiting walk
+  int FCpuWalkers = 1;     // busy walkers when nothing waits: one per processor
+  int FWaitingWalkers = 1; // busy walkers while listings wait
+  bool FAlwaysWaits = false;
+  std::atomic<int> FWantBusy{1};
+  std::atomic<int> FFoldersWithoutWait{0};
   std::atomic<TListMethod> FMethod{TListMethod::Getdents};
   std::unordered_set<std::string> FMountPoints;  // below the root, relative to it
   size_t FMaxMountDepth = 0;                     // most folders in one of them
