@@ -24,11 +24,22 @@ QString DescriptionOf(const QMimeType& type) {
 }
 
 // Without a desktop session (the offscreen platform, a plain X server) Qt knows no icon
-// theme; the freedesktop default theme is used when it is installed.
+// theme, and on some platforms not even where themes are kept: the freedesktop places
+// are added to the search path, and the default theme is used when it is installed.
 void EnsureIconTheme() {
   static bool done = false;
   if (done) return;
   done = true;
+  QStringList paths = QIcon::themeSearchPaths();
+  QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
+  if (dataHome.isEmpty()) dataHome = QDir::homePath() + QStringLiteral("/.local/share");
+  QStringList dataDirs = qEnvironmentVariable("XDG_DATA_DIRS").split(u':', Qt::SkipEmptyParts);
+  if (dataDirs.isEmpty()) dataDirs = {QStringLiteral("/usr/local/share"), QStringLiteral("/usr/share")};
+  for (const QString& dir : QStringList{dataHome} + dataDirs) {
+    const QString icons = dir + QStringLiteral("/icons");
+    if (!paths.contains(icons) && QDir(icons).exists()) paths << icons;
+  }
+  QIcon::setThemeSearchPaths(paths);
   if (!QIcon::themeName().isEmpty() && QIcon::themeName() != QStringLiteral("hicolor")) return;
   for (const char* theme : {"Adwaita", "hicolor"})
     if (QDir(QStringLiteral("/usr/share/icons/") + QLatin1String(theme)).exists()) {
