@@ -79,12 +79,17 @@ bool TDuplicateSearch::Matches(const TMFT_RECORD& r) {
     return false;
   if (r.SubFoldersTotSize == 0 && r.SubFoldersTotSizeAlloc == 0) return false;
   if (FMode == DUP_NAME_SIZE_DATE && !(std::fabs(r.ModifiedDate - FRefDate) < kDupDateTolerance)) return false;
+  if (!FRefNamed) {
+    NormalizeDupNameInto(std::u16string_view(FRef->Filename, NameLength(*FRef)), FRefName);
+    FRefNamed = true;
+  }
   NormalizeDupNameInto(std::u16string_view(r.Filename, NameLength(r)), FName);
   return FName == FRefName;
 }
 
 void TDuplicateSearch::StartRun(const TMFT_RECORD& r) {
-  NormalizeDupNameInto(std::u16string_view(r.Filename, NameLength(r)), FRefName);
+  FRef = &r;
+  FRefNamed = false;
   FRefSize = r.SubFoldersTotSize;
   FRefFiles = r.SubFoldersNumFiles;
   FRefDirs = r.SubFoldersNumDirs;

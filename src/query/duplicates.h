@@ -68,7 +68,11 @@ class TDuplicateSearch {
   int64_t FDoneCount = 0;
   bool FDone = false;
   // The record that opened the current run, by value: its normalised name and figures.
+  // The run's first record; its normalised name is made only once a record of the same
+  // size and counts is compared with it, as most runs are one record long.
+  const TMFT_RECORD* FRef = nullptr;
   std::u16string FRefName;
+  bool FRefNamed = false;
   uint64_t FRefSize = 0;
   int32_t FRefFiles = 0;
   int32_t FRefDirs = 0;
