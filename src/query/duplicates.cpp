@@ -61,7 +61,7 @@ bool DuplicatesNeedLocating(const TNTFS_FILES_ARRAY& m, TDupMode mode) {
 }
 
 TDuplicateSearch::TDuplicateSearch(TNTFS_FILES_ARRAY& m, TStoreListOrder& order, TDupMode mode)
-    : FM(m), FMode(mode) {
+    : FMode(mode) {
   if (TNTFS_FILES* first = FirstStore(m)) first->DuplicatesLocatedMethod = mode;
   order.SortStoreLists(m, CompareForDuplicates);
   for (const auto& store : m)

@@ -61,7 +61,6 @@ class TDuplicateSearch {
   bool Matches(const TMFT_RECORD& r);
   void StartRun(const TMFT_RECORD& r);
 
-  const TNTFS_FILES_ARRAY& FM;
   TDupMode FMode;
   std::unique_ptr<TSortedMulti> FMerge;
   int64_t FTotal = 0;
