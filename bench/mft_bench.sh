@@ -15,16 +15,8 @@ if [ "${1:-}" = "--cold" ]; then
   cold=1
   shift
 fi
-drop_caches() {
-  sync
-  echo 3 >/proc/sys/vm/drop_caches
-}
-if [ "$cold" -eq 1 ]; then
-  if [ "$(id -u)" -ne 0 ] || ! drop_caches 2>/dev/null; then
-    echo "mft_bench: --cold needs root to drop the page cache; run it as root, or without --cold for warm figures" >&2
-    exit 2
-  fi
-fi
+. "$(dirname "$0")/cold_cache.sh"
+if [ "$cold" -eq 1 ]; then require_cold_cache mft_bench; fi
 repo=$(cd "$(dirname "$0")/.." && pwd)
 qvscan=${QVSCAN:-$repo/build/bench/qvscan}
 image=${1:-$repo/build/bench-ntfs-200k.img}

@@ -25,18 +25,8 @@ tree=${1:-/work/bench-data/walk-1m}
 runs=${2:-$((cold ? 3 : 5))}
 build=${BUILD:-build}
 
-# Empties the page cache (and the kernel's folder and inode caches) so that the next
-# run reads everything from the device.
-drop_caches() {
-  sync
-  echo 3 >/proc/sys/vm/drop_caches
-}
-if [ "$cold" -eq 1 ]; then
-  if [ "$(id -u)" -ne 0 ] || ! drop_caches 2>/dev/null; then
-    echo "walk_bench: --cold needs root to drop the page cache; run it as root, or without --cold for warm figures" >&2
-    exit 2
-  fi
-fi
+. "$(dirname "$0")/cold_cache.sh"
+if [ "$cold" -eq 1 ]; then require_cold_cache walk_bench; fi
 
 cmake --build "$build" --target qvscan make_walk_tree >/dev/null
 qvscan="$build/bench/qvscan"
