@@ -1,6 +1,9 @@
 #include "platform/processors.h"
 
+#include <algorithm>
+
 #include <sched.h>
+#include <time.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -15,8 +18,30 @@ int UsableProcessorCount() {
   return n > 0 ? static_cast<int>(n) : 1;
 }
 
-uint64_t ThreadWaitCount() {
+namespace {
+
+int64_t Nanoseconds(clockid_t clock) {
+  timespec t{};
+  clock_gettime(clock, &t);
+  return int64_t{t.tv_sec} * 1000000000 + t.tv_nsec;
+}
+
+}  // namespace
+
+TThreadWaits ThreadWaits() {
+  TThreadWaits w;
   rusage usage{};
-  if (getrusage(RUSAGE_THREAD, &usage) != 0) return 0;
-  return static_cast<uint64_t>(usage.ru_nvcsw);
+  if (getrusage(RUSAGE_THREAD, &usage) == 0) {
+    w.Voluntary = static_cast<uint64_t>(usage.ru_nvcsw);
+    w.Preempted = static_cast<uint64_t>(usage.ru_nivcsw);
+  }
+  w.CpuNs = Nanoseconds(CLOCK_THREAD_CPUTIME_ID);
+  w.ClockNs = Nanoseconds(CLOCK_MONOTONIC);
+  return w;
+}
+
+int64_t SleptBetween(const TThreadWaits& before, const TThreadWaits& after) {
+  if (after.Preempted != before.Preempted) return -1;
+  if (after.Voluntary == before.Voluntary) return 0;
+  return std::max<int64_t>(0, (after.ClockNs - before.ClockNs) - (after.CpuNs - before.CpuNs));
 }

@@ -6,7 +6,18 @@
 
 int UsableProcessorCount();
 
-// How many times the calling thread has given up its processor to wait (for a read from
-// the device, a lock, a sleep) since it started. Comparing two readings tells whether
-// the work in between waited at all; being preempted by another thread does not count.
-uint64_t ThreadWaitCount();
+// What the calling thread has done so far: how often it gave up its processor to wait
+// (for a read from the device, a lock) or was preempted, its processor time and the
+// clock. Two readings tell how long the work in between slept.
+struct TThreadWaits {
+  uint64_t Voluntary = 0;
+  uint64_t Preempted = 0;
+  int64_t CpuNs = 0;
+  int64_t ClockNs = 0;
+};
+TThreadWaits ThreadWaits();
+
+// How long the thread slept between two readings, in nanoseconds: 0 when it never gave
+// up its processor, -1 when it was also preempted (its time off the processor is then
+// partly someone else's and says nothing).
+int64_t SleptBetween(const TThreadWaits& before, const TThreadWaits& after);

@@ -191,7 +191,7 @@ void TSlowScan::Drain(TWalker& w) {
 }
 
 void TSlowScan::ListFolder(TWalker& w, TWalkJob job) {
-  const uint64_t waitsBefore = ThreadWaitCount();
+  const TThreadWaits waitsBefore = ThreadWaits();
   const int fd = OpenJob(w, job);
   if (fd < 0) {
     // Unreadable, vanished, or replaced by a file or a link since it was listed: it
@@ -223,7 +223,7 @@ void TSlowScan::ListFolder(TWalker& w, TWalkJob job) {
     }
     method = NextMethod(method);
   }
-  NoteWaiting(ThreadWaitCount() != waitsBefore);
+  NoteWaiting(SleptBetween(waitsBefore, ThreadWaits()));
   if (unreadable) NoteUnreadable(*job.Folder);
   AppendBatch(w, job);
   PushSubfolders(w, job, fd);
@@ -370,9 +370,11 @@ void TSlowScan::PushSubfolders(TWalker& w, const TWalkJob& job, int fd) {
 
 // --- sharing the work --------------------------------------------------------------
 
-void TSlowScan::NoteWaiting(bool waited) {
+void TSlowScan::NoteWaiting(int64_t sleptNs) {
   if (FWaitingWalkers == FCpuWalkers) return;
-  if (waited || FAlwaysWaits) {
+  // A folder whose listing was preempted tells nothing either way.
+  if (sleptNs < 0 && !FAlwaysWaits) return;
+  if (sleptNs >= kDeviceWaitNs || FAlwaysWaits) {
     FFoldersWithoutWait.store(0, std::memory_order_relaxed);
     if (FWantBusy.load(std::memory_order_relaxed) != FWaitingWalkers)
       FWantBusy.store(FWaitingWalkers, std::memory_order_relaxed);

@@ -14,7 +14,8 @@
 //
 // Reads in flight. From a cold cache a listing spends most of its time waiting for the
 // device, and the device answers many requests at once far faster than one after the
-// other. Each walker therefore notes whether listing a folder made it wait; while
+// other. Each walker therefore notes whether listing a folder made it sleep long
+// enough to be a read (a warm walk also sleeps, briefly, on the kernel's locks); while
 // listings wait, the walk keeps up to `SlowScanReadsInFlight` walkers busy (many more
 // than processors), and once a good run of folders has been listed without waiting it
 // goes back to one walker per processor, so a warm walk is not slowed by threads
@@ -159,6 +160,9 @@ class TSlowScan {
   static constexpr int kMaxReadsInFlight = 64;
   // Folders listed in a row without waiting after which the walk is taken to be warm.
   static constexpr int kWarmAfter = 256;
+  // Sleeping this long while listing one folder is waiting for the device; shorter
+  // sleeps are the kernel's locks, which more walkers would only make busier.
+  static constexpr int64_t kDeviceWaitNs = 200000;
 
   // The store's OnProgress, from the scanning thread only, at most twice a second
   // unless forced; never once the walk is being abandoned.
@@ -184,8 +188,8 @@ class TSlowScan {
   TSlowScanThread* GetSlowScanThreadLocked(const TWalkJob& job);
   void GoIdle(TWalker& w);
   bool IsMountBelowRoot(TWalker& w, const TMFT_RECORD& folder, const TEntryStat& st);
-  // After each folder: whether listing it had to wait for the device.
-  void NoteWaiting(bool waited);
+  // After each folder: how long listing it slept (SleptBetween).
+  void NoteWaiting(int64_t sleptNs);
   bool WantsMoreWalkers() const {
     return FBusy.load(std::memory_order_relaxed) < FWantBusy.load(std::memory_order_relaxed);
   }
