@@ -7,11 +7,13 @@
 #include <QFileDialog>
 #include <QListWidget>
 #include <QMenuBar>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
 #include "app/config_location.h"
 #include "app/ini_file.h"
+#include "support/fake_devices.h"
 #include "window_fixture.h"
 
 namespace {
@@ -300,4 +302,42 @@ TEST(SelectMultipleJourney, UncheckedBoxesShowInBothAppearancesAndLanguages) {
       EXPECT_EQ(sm.Entry(t.Q("b"))->data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
       sm.Cancel();
     }
+}
+
+// A rescan that cannot start (the device it covers is no longer available) is refused
+// before anything is let go of: the shown results stay, and still follow the disk.
+TEST(SelectMultipleJourney, ARefusedRescanKeepsTheResultsFollowingTheDisk) {
+  TThreeFolders t;
+  auto fake = std::make_shared<TFakeDeviceBackend>();
+  fake->AddDevice("usb:1:2", "Phone");
+  fake->Add("usb:1:2", "s1", kDeviceRootObject, "Card", true);
+  fake->Add("usb:1:2", "f", "s1", "song.mp3", false, 1024);
+  TWindowFixture w({});
+  w.Window().UsePortableDevices(fake);
+  TSelectMultiple sm{w};
+  sm.Open();
+  sm.AddFolder(t.Q("b"));
+  sm.Click(t.Q("b"));
+  sm.Click(QStringLiteral("Phone/Card"));
+  sm.Ok();
+  ASSERT_TRUE(w.WaitForScan());
+  ASSERT_EQ(TopLevelNames(w).size(), 2u);
+  w.Act("actDisplayBytes")->trigger();
+
+  w.Window().UsePortableDevices(nullptr);
+  w.Act("actScan")->trigger();
+  ASSERT_EQ(w.Messages().size(), 1u);
+  w.Messages()[0]->button(QMessageBox::Ok)->click();
+  EXPECT_FALSE(w.Scanning());
+  ASSERT_EQ(TopLevelNames(w).size(), 2u);
+  auto folderB = [&] {
+    QAbstractItemModel* m = w.Tree()->model();
+    for (int r = 0; r < m->rowCount(); ++r)
+      if (m->index(r, 0).data().toString() == t.Q("b")) return m->index(r, 0);
+    return QModelIndex();
+  };
+  ASSERT_TRUE(folderB().isValid());
+  ASSERT_EQ(Number(w.Cell(folderB(), tcSize)), 9000u);
+  ASSERT_EQ(std::remove((t.tmp / "b/4.bin").c_str()), 0);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Number(w.Cell(folderB(), tcSize)) == 5000u; }, 20000));
 }
