@@ -239,7 +239,7 @@ void TScanOrchestrator::ChooseSource(const TScanSource& source, const TScanReque
       return;
     case DT_MTPDEVICE:
       LogLine(u"文件夹/子系统/网络/MTP 扫描");
-      if (!env.Devices) throw std::runtime_error("Portable devices are not available");
+      if (!env.Devices) throw std::runtime_error(NameToBytes(Translate(u"便携式设备不可用")));
       FCurrentDrive = P;
       AddStore({P, kind}, [&] { return TNTFS_FILES::CreateDevice(P, env.Devices); }, request);
       return;

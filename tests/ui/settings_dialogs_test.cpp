@@ -327,6 +327,8 @@ TEST(SelectMultipleJourney, ARefusedRescanKeepsTheResultsFollowingTheDisk) {
   w.Window().UsePortableDevices(nullptr);
   w.Act("actScan")->trigger();
   ASSERT_EQ(w.Messages().size(), 1u);
+  const QString said = w.Messages()[0]->text() + w.Messages()[0]->informativeText();
+  EXPECT_TRUE(said.contains(Tr(u"便携式设备不可用"))) << said.toStdString();
   w.Messages()[0]->button(QMessageBox::Ok)->click();
   EXPECT_FALSE(w.Scanning());
   ASSERT_EQ(TopLevelNames(w).size(), 2u);
