@@ -15,6 +15,7 @@
 #include "app/ini_file.h"
 #include "app/startup.h"
 #include "platform/read_only_file.h"
+#include "support/startup_folders.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -152,9 +153,7 @@ TEST(ConfigOverrides, StartupAppliesThemBeforeReadingTheConfiguration) {
   tmp.Dir("locale");
   tmp.Dir("locale/zh_CN");
   TStartupEnvironment env;
-  env.ConfigRules.SystemFolder = tmp / "etc";
-  env.ConfigRules.ExecutableFolder = tmp / "bin";
-  env.ConfigRules.UserConfigFolder = tmp / "config";
+  PlaceConfigFoldersIn(env, tmp);
   env.LocaleFolder = tmp / "locale";
   env.LocaleName = "en_GB";
   env.OverrideFile = tmp / "etc/ConfigOverride.ini";

@@ -14,6 +14,7 @@
 #include "app/startup.h"
 #include "base/name_codec.h"
 #include "platform/read_only_file.h"
+#include "support/startup_folders.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -327,9 +328,7 @@ TEST(Startup, SetLanguageWritesAndEndsUninstallStopsEarly) {
   tmp.Dir("locale");
   tmp.Dir("locale/de");
   TStartupEnvironment env;
-  env.ConfigRules.SystemFolder = tmp / "etc";
-  env.ConfigRules.ExecutableFolder = tmp / "bin";
-  env.ConfigRules.UserConfigFolder = tmp / "config";
+  PlaceConfigFoldersIn(env, tmp);
   env.LocaleFolder = tmp / "locale";
   env.LocaleName = "de_CH";
   const std::string ini = tmp / "config/Quorvel/Quorvel3.ini";

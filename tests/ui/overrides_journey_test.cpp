@@ -11,6 +11,7 @@
 
 #include "app/startup.h"
 #include "platform/read_only_file.h"
+#include "support/startup_folders.h"
 #include "support/temp_folder.h"
 #include "ui/main_window.h"
 #include "ui/qt_treemap_text.h"
@@ -45,9 +46,7 @@ TEST(OverridesJourney, LockedOptionsDisabledForOthersAndWrittenBackByAnAdministr
   std::ofstream(overrides) << text;
   const TCommandLine cl(std::vector<std::string>{});
   TStartupEnvironment env = TStartupEnvironment::OfProcess(cl);
-  env.ConfigRules.SystemFolder = tmp / "etc";
-  env.ConfigRules.ExecutableFolder = tmp / "bin";
-  env.ConfigRules.UserConfigFolder = tmp / "config";
+  PlaceConfigFoldersIn(env, tmp);
   env.LocaleFolder = QV_BINARY_DIR "/src/locale";
   env.OverrideFile = overrides;
 

@@ -12,6 +12,7 @@
 
 #include "base/name_codec.h"
 #include "engine/device/device_wrappers.h"
+#include "engine/store/fresh_root.h"
 #include "engine/store/ntfs_files.h"
 
 namespace {
@@ -105,19 +106,8 @@ void TNTFS_FILES::GetMTPIDFromFriendlyName(const std::u16string& fname, std::str
 void TNTFS_FILES::DoDeviceScan(const TWalkExclusion* exclusion) {
   std::u16string rootName = FSource;
   while (rootName.size() > 1 && rootName.back() == u'/') rootName.pop_back();
-  InitializeDirList();
-  UnreadableFolders.Clear();
-  FFileListIndex.clear();
-  FDirListIndex.clear();
   SetPathDelimiter(u'/');
-  PMFT_RECORD root = NewRecord();
-  root->RecNo = ROOT_RECNO;
-  root->FileRecFlags = FRF_FOLDER;
-  root->DOSAttrib = FILE_ATTRIBUTE_DIRECTORY;
-  SetRecordName(root, rootName);
-  AddToFileList(root);
-  AddToDirList(root);
-  MFTRoot = root;
+  PMFT_RECORD root = StartFromFreshRoot(*this, rootName);
 
   int64_t files = 0, folders = 0;
   double totscore = 0;

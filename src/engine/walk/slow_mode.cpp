@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "base/name_codec.h"
+#include "engine/store/fresh_root.h"
 #include "engine/store/ntfs_files.h"
 #include "engine/walk/parallel_walk.h"
 
@@ -49,24 +50,7 @@ void TNTFS_FILES::DoSlowMode(const TWalkExclusion* exclusion) {
   const std::u16string rootName = RootName(FSource);
   const std::string rootPath = NameToBytes(rootName);
 
-  // Starts from nothing but the root (also after a failed attempt: what it had added
-  // must not stay, or entries and totals would be there twice).
-  auto newRoot = [&]() {
-    InitializeDirList();
-    UnreadableFolders.Clear();
-    FFileListIndex.clear();
-    FDirListIndex.clear();
-    PMFT_RECORD root = NewRecord();
-    root->RecNo = ROOT_RECNO;
-    root->FileRecFlags = FRF_FOLDER;
-    root->DOSAttrib = FILE_ATTRIBUTE_DIRECTORY;
-    SetRecordName(root, rootName);
-    AddToFileList(root);
-    AddToDirList(root);
-    MFTRoot = root;
-    return root;
-  };
-  PMFT_RECORD root = newRoot();
+  PMFT_RECORD root = StartFromFreshRoot(*this, rootName);
 
   int64_t files = 0, folders = 0;
   auto report = [&]() {
@@ -99,10 +83,11 @@ void TNTFS_FILES::DoSlowMode(const TWalkExclusion* exclusion) {
     files = walk.totfiles.load();
     folders = walk.totfolders.load();
   } catch (const std::exception&) {
-    // Every thread of the failed walk has stopped by now. Walk again, the plain way.
+    // Every thread of the failed walk has stopped by now. Walk again, the plain way,
+    // from nothing but the root: what the failed walk added must not count twice.
     const TDateTime modified = root->ModifiedDate, accessed = root->LastAccessDate,
                     created = root->CreatedDate;
-    root = newRoot();
+    root = StartFromFreshRoot(*this, rootName);
     root->ModifiedDate = modified;
     root->LastAccessDate = accessed;
     root->CreatedDate = created;
