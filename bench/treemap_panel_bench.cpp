@@ -2,7 +2,8 @@
 // (default 1,000,000; the tree of treemap_bench) on the offscreen platform, the picture
 // 1920x1080. Prints:
 //   - the first drawing (it also makes the tree's nodes) and the redraw after a resize
-//     has settled (best and median of 5), milliseconds of this thread's processor time;
+//     has settled (best and median of 5), milliseconds of the wall clock (what the user
+//     waits; the drawing uses every processor) and of the whole process's processor time;
 //   - the hit test at 200,000 random points of the picture: mean, 99th and 99.9th
 //     percentile and maximum, microseconds of the wall clock;
 //   - a pointer move over the map with its frame painted (the event and the repaint of
@@ -27,7 +28,7 @@ namespace {
 const char16_t* const kExts[] = {u".txt", u".jpg", u".pdf", u".dat", u".log", u".mp4", u".cpp",
                                  u".iso", u".zip", u".mp3", u".png", u".doc", u".exe", u".dll"};
 
-double ThreadMs() { return ThreadCpuSeconds() * 1e3; }
+double ProcessMs() { return CpuSeconds() * 1e3; }
 
 double Percentile(std::vector<double> v, double p) {
   std::sort(v.begin(), v.end());
@@ -63,23 +64,28 @@ int main(int argc, char** argv) {
   panel.resize(1920, 1200 - (canvas->height() - 1080));
   QApplication::processEvents();
 
-  double t0 = ThreadMs();
+  auto wall = std::chrono::steady_clock::now();
+  double cpu = ProcessMs();
   panel.Redraw();
-  std::printf("records=%llu picture=%dx%d first_draw_ms=%.1f nodes=%zu\n", static_cast<unsigned long long>(n),
-              panel.Picture().width(), panel.Picture().height(), ThreadMs() - t0, results.Tree.NodeCount());
+  std::printf("records=%llu picture=%dx%d first_draw_ms=%.1f (processor %.1f) nodes=%zu\n",
+              static_cast<unsigned long long>(n), panel.Picture().width(), panel.Picture().height(),
+              Seconds(wall) * 1e3, ProcessMs() - cpu, results.Tree.NodeCount());
 
   // A resize that has settled: the drawing at the new size, then back.
-  std::vector<double> redraws;
+  std::vector<double> redraws, processor;
   for (int run = 0; run < 5; ++run) {
     panel.resize(panel.width(), panel.height() + (run % 2 == 0 ? 8 : -8));
     QApplication::processEvents();
-    t0 = ThreadMs();
+    wall = std::chrono::steady_clock::now();
+    cpu = ProcessMs();
     panel.Redraw(false);
-    redraws.push_back(ThreadMs() - t0);
+    redraws.push_back(Seconds(wall) * 1e3);
+    processor.push_back(ProcessMs() - cpu);
   }
-  std::printf("redraw_after_resize_ms best=%.1f median=%.1f (picture %dx%d)\n",
-              *std::min_element(redraws.begin(), redraws.end()), Percentile(redraws, 0.5), panel.Picture().width(),
-              panel.Picture().height());
+  std::printf("redraw_after_resize_ms best=%.1f median=%.1f, processor best=%.1f median=%.1f (picture %dx%d)\n",
+              *std::min_element(redraws.begin(), redraws.end()), Percentile(redraws, 0.5),
+              *std::min_element(processor.begin(), processor.end()), Percentile(processor, 0.5),
+              panel.Picture().width(), panel.Picture().height());
 
   std::mt19937 random(12345);
   std::uniform_int_distribution<int> xs(0, panel.Picture().width() - 1), ys(0, panel.Picture().height() - 1);

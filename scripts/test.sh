@@ -21,9 +21,10 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 
 # ThreadSanitizer over the suites whose code runs threads: the parallel walk, the MFT
 # read and its hand-over between threads, the scan orchestrator, the passes split over
-# processors, filters matched from several walk workers at once, and the folder monitor's
-# worker handing changes to its owner. A race fails its test.
-tsan_suites=(engine_tests app_tests query_tests monitor_tests)
+# processors, filters matched from several walk workers at once, the folder monitor's
+# worker handing changes to its owner, and the treemap's subtrees drawn on several
+# threads. A race fails its test.
+tsan_suites=(engine_tests app_tests query_tests monitor_tests treemap_tests)
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Tsan >/dev/null
 cmake --build build-tsan -j "$jobs" --target "${tsan_suites[@]}"
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \

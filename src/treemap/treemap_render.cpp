@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "base/translate.h"
+#include "engine/store/parallel_ranges.h"
 #include "export/tree_row_text.h"
 
 namespace {
@@ -68,6 +69,7 @@ void TTreemapRenderer::Draw(TTreemapBitmap& bitmap, const TTreemapDrawSettings& 
       if (text) r.Text->End();
       r.FBitmap = nullptr;
       r.FActiveColors = nullptr;
+      r.FMain.Colors = nullptr;
     }
   } restore{*this};
   // The squarified layout wants each folder's children largest first. A tree shown in
@@ -77,6 +79,7 @@ void TTreemapRenderer::Draw(TTreemapBitmap& bitmap, const TTreemapDrawSettings& 
 
   FBitmap = &bitmap;
   FParams = Shading;
+  FMain.Skipped = 0;
   if (settings.Export) FParams.tm_FastDraw = false;
   // Grayscale draws with a copy of the colours, so the palette and its lookup cache are
   // exactly as before once the drawing ends.
@@ -90,6 +93,7 @@ void TTreemapRenderer::Draw(TTreemapBitmap& bitmap, const TTreemapDrawSettings& 
     FParams.SetGrayscale();
     FActiveColors = &*gray;
   }
+  FMain.Colors = FActiveColors;
   FAllocated = settings.ShowAllocated;
   FNames = settings.ShowNames && Text != nullptr;
   if (FNames && FPixels) {
@@ -109,8 +113,7 @@ void TTreemapRenderer::Draw(TTreemapBitmap& bitmap, const TTreemapDrawSettings& 
       StripText = u"[" + FTree.FullPath(root) + u"]";
     }
     FStore = FTree.StoreOf(root);
-    DrawTreemapNode(true, root, {area[0], area[1], area[2], area[3]}, FParams.CushionHeight,
-                    FParams.CushionScale, TCushionSurface{}, 1);
+    DrawSubtreeRoot(root, {area[0], area[1], area[2], area[3]});
     TreeNodeData& zd = FTree.Data(root);
     zd.TreemapCache = {area[0], area[2], area[1] - area[0], area[3] - area[2]};
     zd.HasTreemapCache = true;
@@ -159,8 +162,7 @@ void TTreemapRenderer::Draw(TTreemapBitmap& bitmap, const TTreemapDrawSettings& 
     FLastPercent = 0;
     if (FCounting && OnProgress) OnProgress(0);
     const float left = static_cast<float>(box.Left), right = static_cast<float>(box.Right);
-    DrawTreemapNode(true, roots[i], {left, right, area[2], area[3]}, FParams.CushionHeight,
-                    FParams.CushionScale, TCushionSurface{}, 1);
+    DrawSubtreeRoot(roots[i], {left, right, area[2], area[3]});
     TreeNodeData& rd = FTree.Data(roots[i]);
     rd.TreemapCache = {left, area[2], right - left, area[3] - area[2]};
     rd.HasTreemapCache = true;
@@ -168,25 +170,111 @@ void TTreemapRenderer::Draw(TTreemapBitmap& bitmap, const TTreemapDrawSettings& 
   }
 }
 
-void TTreemapRenderer::CountSkipped(TNodeId node) {
+void TTreemapRenderer::CountSkipped(TLane& lane, TNodeId node) {
   if (!FCounting) return;
   const TreeNodeData& d = FTree.Data(node);
   if (d.IsFileNode || !d.Record) return;
-  FCount += static_cast<uint64_t>(std::max(d.Record->SubFoldersNumFiles, 0)) +
-            static_cast<uint64_t>(std::max(d.Record->SubFoldersNumDirs, 0)) + 1;
-  const int percent = static_cast<int>(std::min<uint64_t>(FCount * 100 / FRecords, 100000));
+  lane.Skipped += static_cast<uint64_t>(std::max(d.Record->SubFoldersNumFiles, 0)) +
+                  static_cast<uint64_t>(std::max(d.Record->SubFoldersNumDirs, 0)) + 1;
+  if (&lane == &FMain) ReportProgress();
+}
+
+void TTreemapRenderer::ReportProgress() {
+  // Only the calling thread reports: the callback belongs to its owner.
+  FCount += FMain.Skipped;
+  FMain.Skipped = 0;
+  if (!FCounting) return;
+  const int percent = static_cast<int>(std::min<uint64_t>(FCount.load() * 100 / FRecords, 100000));
   if (std::abs(percent - FLastPercent) >= 20) {
     FLastPercent = percent;
     if (OnProgress) OnProgress(percent);
   }
 }
 
-void TTreemapRenderer::DrawTreemapNode(bool isTop, TNodeId node, TRect rect, float h, float f,
-                                       TCushionSurface surface, int depth) {
+bool TTreemapRenderer::LabelFits(const TPixelRect& r) const {
+  // The looser of the folder and the file condition: inside a rectangle failing it no
+  // label fits either.
+  return FNames && r.Height() > iTREEMAPTEXTHEIGHT && r.Width() >= iTREEMAPTEXTMINWIDTH;
+}
+
+bool TTreemapRenderer::Deferrable(const TSubtree& s) const {
+  const TPixelRect r{static_cast<int>(s.Rect.Left), static_cast<int>(s.Rect.Right),
+                     static_cast<int>(s.Rect.Top), static_cast<int>(s.Rect.Bottom)};
+  // Text and frames stay on the calling thread, in drawing order: a frame's right and
+  // lower lines lie on the neighbours drawn after it, which paint over them.
+  if (LabelFits(r) || s.Depth > kMaxDrawDepth) return false;
+  if (static_cast<float>(r.Width()) * static_cast<float>(r.Height()) <= FSplitArea) return true;
+  // A large rectangle without text is split further unless it is a single cushion.
+  const TreeNodeData& d = FTree.Data(s.Node);
+  return !d.Record || (!d.Record->IsFolder() && !d.IsFileNode) || !FTree.HasChildren(s.Node);
+}
+
+void TTreemapRenderer::DrawSubtreeRoot(TNodeId root, TRect rect) {
+  const unsigned threads = Threads > 0 ? Threads : ParallelThreads();
+  FDeferred.clear();
+  FTasks.clear();
+  FMain.Splitting = threads > 1;
+  FMain.MayMakeChildren = true;
+  // Many more tasks than threads, so that a thread done with a heavy one finds more.
+  FSplitArea = (rect.Right - rect.Left) * (rect.Bottom - rect.Top) / (16.0f * static_cast<float>(threads));
+  DrawTreemapNode(FMain, true, root, rect, FParams.CushionHeight, FParams.CushionScale,
+                  TCushionSurface{}, 1);
+  FMain.Splitting = false;
+  DrawDeferred(threads);
+  ReportProgress();
+}
+
+void TTreemapRenderer::DrawDeferred(unsigned threads) {
+  if (FTasks.empty()) return;
+  std::atomic<size_t> next = 0;
+  auto drawTasks = [&](TLane& lane) {
+    for (size_t t; (t = next.fetch_add(1)) < FTasks.size();) {
+      TTask& task = FTasks[t];
+      for (size_t i = task.Begin; i < task.End; ++i) {
+        const TSubtree& s = FDeferred[i];
+        if (!DrawTreemapNode(lane, false, s.Node, s.Rect, s.H, FParams.CushionScale, s.Surface,
+                             s.Depth)) {
+          task.Resume = i;
+          break;
+        }
+      }
+      if (&lane == &FMain) {
+        ReportProgress();
+      } else {
+        FCount += lane.Skipped;
+        lane.Skipped = 0;
+      }
+    }
+  };
+  const size_t lanes = std::min<size_t>(threads, FTasks.size());
+  std::vector<size_t> bounds(lanes + 1);
+  for (size_t k = 0; k <= lanes; ++k) bounds[k] = k;
+  FMain.MayMakeChildren = false;
+  RunRanges(bounds, [&](size_t k, size_t) {
+    if (k == 0) return drawTasks(FMain);
+    TLane lane;
+    lane.OwnColors.emplace(*FActiveColors);
+    lane.Colors = &*lane.OwnColors;
+    lane.MayMakeChildren = false;
+    drawTasks(lane);
+  });
+  FMain.MayMakeChildren = true;
+  // Where a thread met a folder whose children were never asked for, that subtree and
+  // the rest of its task are drawn again here, where children may be made. Different
+  // tasks cover different pixels, so drawing one later changes nothing else.
+  for (const TTask& task : FTasks)
+    for (size_t i = task.Resume; i < task.End; ++i) {
+      const TSubtree& s = FDeferred[i];
+      DrawTreemapNode(FMain, false, s.Node, s.Rect, s.H, FParams.CushionScale, s.Surface, s.Depth);
+    }
+}
+
+bool TTreemapRenderer::DrawTreemapNode(TLane& lane, bool isTop, TNodeId node, TRect rect, float h,
+                                       float f, TCushionSurface surface, int depth) {
   const float width = rect.Right - rect.Left, height = rect.Bottom - rect.Top;
   if (!(width >= 1) || !(height >= 1) || depth > kMaxDrawDepth) {
-    CountSkipped(node);
-    return;
+    CountSkipped(lane, node);
+    return true;
   }
   if (!isTop) {
     AddRidgeX(surface, rect.Left, rect.Right, h);
@@ -194,7 +282,7 @@ void TTreemapRenderer::DrawTreemapNode(bool isTop, TNodeId node, TRect rect, flo
   }
   TreeNodeData& data = FTree.Data(node);
   const TMFT_RECORD* rec = data.Record;
-  if (!rec) return;
+  if (!rec) return true;
   // Every rectangle reaching here has whole-pixel edges (rounded by the caller).
   const TPixelRect pixels{static_cast<int>(rect.Left), static_cast<int>(rect.Right),
                           static_cast<int>(rect.Top), static_cast<int>(rect.Bottom)};
@@ -202,22 +290,23 @@ void TTreemapRenderer::DrawTreemapNode(bool isTop, TNodeId node, TRect rect, flo
   // A file's record has no children; only folders and file groups need the tree asked.
   const bool leaf = (!rec->IsFolder() && !data.IsFileNode) || !FTree.HasChildren(node);
   if (leaf) {
-    if (!FPixels) return;
-    const TColor color = FActiveColors->GetExtensionColor(NameOf(*rec));
+    if (!FPixels) return true;
+    const TColor color = lane.Colors->GetExtensionColor(NameOf(*rec));
     ShadeCushion(*FBitmap, rect.Left, rect.Right, rect.Top, rect.Bottom, surface, color, FParams,
-                 FScratch);
+                 lane.Scratch);
     if (FNames && pixels.Height() > iTREEMAPTEXTHEIGHT && pixels.Width() > iTREEMAPTEXTMINWIDTH)
       DrawLeafLabel(*rec, pixels);
-    return;
+    return true;
   }
+  if (!lane.MayMakeChildren && !FTree.ChildrenMade(node)) return false;
 
   const size_t level = static_cast<size_t>(depth);
-  if (FItems.size() <= level) {
-    FItems.resize(level + 1);
-    FIds.resize(level + 1);
+  if (lane.Items.size() <= level) {
+    lane.Items.resize(level + 1);
+    lane.Ids.resize(level + 1);
   }
-  std::vector<TLayoutItem>& items = FItems[level];
-  std::vector<TNodeId>& ids = FIds[level];
+  std::vector<TLayoutItem>& items = lane.Items[level];
+  std::vector<TNodeId>& ids = lane.Ids[level];
   items.clear();
   ids.clear();
   // Siblings' nodes and records lie anywhere in memory. Asking for all of them before
@@ -277,6 +366,7 @@ void TTreemapRenderer::DrawTreemapNode(bool isTop, TNodeId node, TRect rect, flo
   if (ids.size() > 1) FTree.PrefetchChildNodes(ids[1]);
   if (FPixels)
     for (const TLayoutItem& item : items) __builtin_prefetch(item.Node->Record->Filename);
+  bool ownTask = false;  // the last of FTasks holds this folder's children
   for (size_t i = 0; i < items.size(); ++i) {
     // While one child's subtree is drawn, the next children's lists arrive: the nodes
     // of the one after next, the records of the next (whose nodes were asked for one
@@ -285,14 +375,45 @@ void TTreemapRenderer::DrawTreemapNode(bool isTop, TNodeId node, TRect rect, flo
     if (i + 1 < items.size()) FTree.PrefetchChildRecords(ids[i + 1]);
     TPixelRect r;
     if (!RoundedRect(items[i].Node->TreemapCache, r)) {
-      CountSkipped(ids[i]);
+      CountSkipped(lane, ids[i]);
       continue;
     }
-    DrawTreemapNode(false, ids[i],
-                    {static_cast<float>(r.Left), static_cast<float>(r.Right),
-                     static_cast<float>(r.Top), static_cast<float>(r.Bottom)},
-                    childHeight, f, surface, depth + 1);
+    const TSubtree child{ids[i],
+                         {static_cast<float>(r.Left), static_cast<float>(r.Right),
+                          static_cast<float>(r.Top), static_cast<float>(r.Bottom)},
+                         childHeight, surface, depth + 1};
+    if (lane.Splitting && Deferrable(child)) {
+      Defer(child, ownTask);
+      continue;
+    }
+    // Whatever this subtree defers comes next in FTasks: a later sibling starts anew.
+    ownTask = false;
+    if (!DrawTreemapNode(lane, false, child.Node, child.Rect, child.H, f, child.Surface, child.Depth))
+      return false;
   }
+  return true;
+}
+
+void TTreemapRenderer::Defer(const TSubtree& child, bool& ownTask) {
+  const float area = (child.Rect.Right - child.Rect.Left) * (child.Rect.Bottom - child.Rect.Top);
+  // Consecutive siblings share a task up to the split area. Siblings given the same
+  // rectangle (the sliver the layout leaves to the last entries) would be painted over
+  // each other in order: they are never parted. (With whole-pixel folder edges a sliver
+  // rounds to nothing today; the order must not depend on that.)
+  bool fresh = !ownTask;
+  if (ownTask) {
+    const TTask& task = FTasks.back();
+    const TRect& last = FDeferred.back().Rect;
+    const bool sameRect = last.Left == child.Rect.Left && last.Right == child.Rect.Right &&
+                          last.Top == child.Rect.Top && last.Bottom == child.Rect.Bottom;
+    fresh = !sameRect && task.Area + area > FSplitArea;
+  }
+  if (fresh) FTasks.push_back({FDeferred.size(), FDeferred.size(), 0, 0});
+  FDeferred.push_back(child);
+  TTask& task = FTasks.back();
+  task.End = task.Resume = FDeferred.size();
+  task.Area += area;
+  ownTask = true;
 }
 
 void TTreemapRenderer::DrawFreeSpace(size_t source, const TctRectangle& box) {
@@ -306,7 +427,7 @@ void TTreemapRenderer::DrawFreeSpace(size_t source, const TctRectangle& box) {
   AddRidgeY(surface, box[2], box[3], h);
   ShadeCushion(*FBitmap, box[0], box[1], box[2], box[3], surface,
                ScaleLuminance(FActiveColors->Palette()[kOtherExtensionsSlot], 2.0), FParams,
-               FScratch);
+               FMain.Scratch);
   const int left = static_cast<int>(box[0]), right = static_cast<int>(box[1]);
   const int top = static_cast<int>(box[2]), bottom = static_cast<int>(box[3]);
   if (!FNames || bottom - top <= iTREEMAPTEXTHEIGHT || right - left < iTREEMAPTEXTMINWIDTH) return;

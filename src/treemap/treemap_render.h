@@ -6,9 +6,13 @@
 //
 // The renderer walks the tree from the top and lays out each folder's children just
 // before drawing them (treemap_layout.h), so subtrees smaller than a pixel cost nothing.
-// Main thread only: it reads the tree and writes the nodes' TreemapCache.
+// Called on the main thread: it reads the tree and writes the nodes' TreemapCache. The
+// calling thread draws the labelled top of the tree; the subtrees below, which cover
+// pixels no other subtree covers, are then shared out to one thread per processor. The
+// picture and the rectangles are the same for any number of threads.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -55,6 +59,8 @@ class TTreemapRenderer {
   // Percent of a source with more than 1,000,000 records drawn so far, whenever it
   // moved by 20 or more (the window keeps responsive from here).
   std::function<void(int percent)> OnProgress;
+  // Threads a drawing may use; 0 takes one per processor (at most 8).
+  unsigned Threads = 0;
 
   // Draws the whole treemap into `bitmap` (which sets the size). Every rectangle of an
   // earlier drawing is discarded first: afterwards exactly the nodes of this drawing
@@ -79,15 +85,53 @@ class TTreemapRenderer {
   struct TRect {
     float Left, Right, Top, Bottom;
   };
-  void DrawTreemapNode(bool isTop, TNodeId node, TRect rect, float h, float f,
+  // One subtree to draw: the arguments of its DrawTreemapNode call.
+  struct TSubtree {
+    TNodeId Node;
+    TRect Rect;
+    float H;
+    TCushionSurface Surface;
+    int Depth;
+  };
+  // A run of consecutive siblings' subtrees drawn by one thread, in order.
+  struct TTask {
+    size_t Begin, End;  // in FDeferred
+    size_t Resume;      // first subtree the calling thread redraws afterwards, or End
+    float Area;         // pixels of its subtrees
+  };
+  // What each thread of a drawing keeps for itself.
+  struct TLane {
+    TTreemapColors* Colors = nullptr;  // its own copy on a helper thread (the lookup caches)
+    std::optional<TTreemapColors> OwnColors;
+    // The calling thread's first pass: subtrees that draw no text go to FDeferred.
+    bool Splitting = false;
+    // A helper thread cannot make a tree node's children: it stops (returns false) at a
+    // folder whose children are not made yet, and the calling thread redraws that task's
+    // rest afterwards.
+    bool MayMakeChildren = true;
+    uint64_t Skipped = 0;  // records counted for progress, not yet added to FCount
+    // Children lists by nesting depth, reused from drawing to drawing; a deque so that
+    // growing it never moves the lists of the levels above.
+    std::deque<std::vector<TLayoutItem>> Items;
+    std::deque<std::vector<TNodeId>> Ids;
+    std::vector<float> Scratch;
+  };
+
+  void DrawSubtreeRoot(TNodeId root, TRect rect);
+  bool DrawTreemapNode(TLane& lane, bool isTop, TNodeId node, TRect rect, float h, float f,
                        TCushionSurface surface, int depth);
+  bool LabelFits(const TPixelRect& r) const;
+  bool Deferrable(const TSubtree& s) const;
+  void Defer(const TSubtree& child, bool& ownTask);
+  void DrawDeferred(unsigned threads);
   void DrawFreeSpace(size_t source, const TctRectangle& box);
   void DrawFolderLabel(TNodeId node, const TPixelRect& r);
   void DrawLeafLabel(const TMFT_RECORD& rec, const TPixelRect& r);
   void DrawFittedLine(const std::vector<std::u16string>& words, const std::u16string& last,
                       int left, int top, int right, int bottom);
   void DrawFrame(const TPixelRect& r);
-  void CountSkipped(TNodeId node);
+  void CountSkipped(TLane& lane, TNodeId node);
+  void ReportProgress();
   std::u16string SizeText(uint64_t bytes) const { return FFormat.FormatSize(bytes); }
 
   TResultTree& FTree;
@@ -106,14 +150,14 @@ class TTreemapRenderer {
   bool FSortChildren = false;  // the tree is not in a size order: sort each list here
   const TNTFS_FILES* FStore = nullptr;  // store of the source being drawn
   bool FCounting = false;
-  uint64_t FCount = 0;
+  std::atomic<uint64_t> FCount = 0;
   uint64_t FRecords = 0;
   int FLastPercent = 0;
-  // Children lists by nesting depth, reused from drawing to drawing; a deque so that
-  // growing it never moves the lists of the levels above.
-  std::deque<std::vector<TLayoutItem>> FItems;
-  std::deque<std::vector<TNodeId>> FIds;
-  std::vector<float> FScratch;
+  TLane FMain;  // the calling thread's lane
+  // The first pass's subtrees left for the threads, and their runs.
+  std::vector<TSubtree> FDeferred;
+  std::vector<TTask> FTasks;
+  float FSplitArea = 0;  // a subtree up to this many pixels is one thread's work
 };
 
 // Integer multiply-divide rounded to the nearest integer (how label limits scale with
