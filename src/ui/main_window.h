@@ -107,6 +107,10 @@ class TfrmQuorvelMain : public QMainWindow {
   // Live changes on or off (the Tweaks option); kept for the next start, and the
   // monitors follow at once.
   void SetMonitorFileSystemForChanges(bool on);
+  // Every source's monitor has tried to watch each of its folders: from now on a change
+  // anywhere below is seen. (Watches are placed on a worker after the scan; a change
+  // in a folder not yet watched is not.)
+  bool MonitorsSettled() const;
   // The portable devices the source list shows and scans (libmtp's unless a test gives
   // others); the list is built again with them.
   void UsePortableDevices(std::shared_ptr<TPortableDeviceBackend> devices);

@@ -19,6 +19,12 @@
 #include <QLabel>
 #include <QTreeView>
 
+bool TfrmQuorvelMain::MonitorsSettled() const {
+  for (const std::unique_ptr<TFolderMon>& mon : Monitors)
+    if (mon && mon->IsActive() && !mon->AllFoldersTried()) return false;
+  return true;
+}
+
 void TfrmQuorvelMain::StartMonitors() {
   StopMonitors();
   if (!MonitorFileSystemForChanges || FResults.Tree.TopLevelCount() == 0) return;

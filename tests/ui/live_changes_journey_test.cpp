@@ -52,6 +52,8 @@ TEST(LiveChangesJourney, DeletedEntriesTurnRedAndTheTotalsFollowInOneRefresh) {
   ASSERT_NE(treemap, nullptr);
   const int redBefore = RedPixels(treemap->grab().toImage());
 
+  // Changes inside a subfolder are seen once its watch is placed.
+  ASSERT_TRUE(w.WaitForMonitors());
   ASSERT_EQ(unlink((t / "docs/small").c_str()), 0);
   RemoveTree(t / "gone");
   ASSERT_TRUE(QTest::qWaitFor([&] { return Number(w.Cell(w.Row({}), tcFiles)) == 2; }, 20000))
@@ -97,6 +99,7 @@ TEST(LiveChangesJourney, ABurstOfRemovalsIsOneRefresh) {
   ASSERT_EQ(Number(w.Cell(w.Row({}), tcFiles)), 10001u);
   int refreshes = 0;
   QObject::connect(&w.Window(), &TfrmQuorvelMain::LiveChangesApplied, [&] { ++refreshes; });
+  ASSERT_TRUE(w.WaitForMonitors());
   RemoveTree(t / "many");
   ASSERT_TRUE(QTest::qWaitFor([&] { return Number(w.Cell(w.Row({}), tcFiles)) == 1; }, 60000));
   EXPECT_EQ(Number(w.Cell(w.Row({}), tcSize)), 777u);
@@ -135,6 +138,7 @@ TEST(LiveChangesJourney, NewFilesAppearWhenTheOptionIsOn) {
   w.Tree()->expand(docs);
   w.Tree()->setCurrentIndex(docs);
 
+  ASSERT_TRUE(w.WaitForMonitors());
   t.File("docs/new", 5000);
   t.File("other", 3000);
   ASSERT_TRUE(QTest::qWaitFor([&] { return Number(w.Cell(w.Row({}), tcSize)) == 8100; }, 20000))

@@ -76,6 +76,10 @@ class TWindowFixture {
     if (!QTest::qWaitFor([&] { return Scanning() || Finished(); }, ms)) return false;
     return QTest::qWaitFor([&] { return !Scanning() && Finished(); }, ms);
   }
+  // Waits until changes anywhere in the scanned folders are seen (live changes).
+  bool WaitForMonitors(int ms = 20000) {
+    return QTest::qWaitFor([&] { return FWindow->MonitorsSettled(); }, ms);
+  }
   bool Finished() {
     const QString s = Status();
     return s.startsWith(Tr(u"扫描完成")) || s.startsWith(Tr(u"错误"));
