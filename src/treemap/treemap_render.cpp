@@ -249,15 +249,16 @@ void TTreemapRenderer::DrawDeferred(unsigned threads) {
   const size_t lanes = std::min<size_t>(threads, FTasks.size());
   std::vector<size_t> bounds(lanes + 1);
   for (size_t k = 0; k <= lanes; ++k) bounds[k] = k;
-  FMain.MayMakeChildren = false;
-  RunRanges(bounds, [&](size_t k, size_t) {
-    if (k == 0) return drawTasks(FMain);
-    TLane lane;
+  // The helpers' lanes are made here, before the calling thread's lane starts using
+  // (and changing) the colours' lookup cache.
+  std::deque<TLane> helpers(lanes - 1);
+  for (TLane& lane : helpers) {
     lane.OwnColors.emplace(*FActiveColors);
     lane.Colors = &*lane.OwnColors;
     lane.MayMakeChildren = false;
-    drawTasks(lane);
-  });
+  }
+  FMain.MayMakeChildren = false;
+  RunRanges(bounds, [&](size_t k, size_t) { drawTasks(k == 0 ? FMain : helpers[k - 1]); });
   FMain.MayMakeChildren = true;
   // Where a thread met a folder whose children were never asked for, that subtree and
   // the rest of its task are drawn again here, where children may be made. Different
