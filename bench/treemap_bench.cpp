@@ -164,13 +164,13 @@ int main(int argc, char** argv) {
       TPngEncoding Encoding;
       bool RowByRow = false;
     } candidates[] = {
-        {"used: level 1, Paeth, run lengths, in bands", {}},
+        {"used: Paeth, literals and runs coded here, in bands", {}},
         {"before: libpng row by row, level 1, all filters", {}, true},
-        {"level 1, every filter by row, filtered, in bands", {1, PNG_ALL_FILTERS, Z_FILTERED}},
-        {"level 1, Paeth, filtered, in bands", {1, PNG_FILTER_PAETH, Z_FILTERED}},
-        {"level 1, Paeth, Huffman only, in bands", {1, PNG_FILTER_PAETH, Z_HUFFMAN_ONLY}},
-        {"level 1, up, run lengths, in bands", {1, PNG_FILTER_UP, Z_RLE}},
-        {"level 1, sub, run lengths, in bands", {1, PNG_FILTER_SUB, Z_RLE}},
+        {"Paeth, zlib level 1 run lengths, in bands", {PNG_FILTER_PAETH, false, 1, Z_RLE}},
+        {"every filter by row, zlib level 1 filtered, in bands", {PNG_ALL_FILTERS, false, 1, Z_FILTERED}},
+        {"Paeth, zlib level 1 Huffman only, in bands", {PNG_FILTER_PAETH, false, 1, Z_HUFFMAN_ONLY}},
+        {"up, literals and runs coded here, in bands", {PNG_FILTER_UP, true}},
+        {"sub, literals and runs coded here, in bands", {PNG_FILTER_SUB, true}},
     };
     const std::string file = "/tmp/treemap_bench.png";
     for (const TCandidate& c : candidates) {

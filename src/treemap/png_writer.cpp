@@ -15,6 +15,7 @@
 
 #include "platform/output_file.h"
 #include "platform/processors.h"
+#include "treemap/run_deflate.h"
 
 static_assert(TPngEncoding{}.Filters == PNG_FILTER_PAETH && TPngEncoding{}.Strategy == Z_RLE);
 
@@ -65,11 +66,13 @@ void FilterRow(const uint8_t* prev, const uint8_t* cur, size_t n, int mask, std:
   } const choices[] = {{PNG_FILTER_NONE, 0}, {PNG_FILTER_SUB, 1}, {PNG_FILTER_UP, 2},
                        {PNG_FILTER_AVG, 3},  {PNG_FILTER_PAETH, 4}};
   if (!(mask & PNG_ALL_FILTERS)) mask = PNG_FILTER_NONE;
-  trial.resize(n);
+  // With one filter allowed there is nothing to compare: it writes straight to `out`.
+  const bool single = !(mask & (mask - 1) & PNG_ALL_FILTERS);
+  trial.resize(single ? 0 : n);
   unsigned long best = ~0ul;
   for (const TChoice& c : choices) {
     if (!(mask & c.Bit)) continue;
-    uint8_t* t = trial.data();
+    uint8_t* t = single ? out + 1 : trial.data();
     // The first pixel has no left neighbour (taken as 0); the loops after it need no test.
     const size_t k = std::min(bpp, n);
     switch (c.Type) {
@@ -93,8 +96,11 @@ void FilterRow(const uint8_t* prev, const uint8_t* cur, size_t n, int mask, std:
           t[i] = static_cast<uint8_t>(cur[i] - Paeth(cur[i - bpp], prev[i], prev[i - bpp]));
         break;
     }
-    // With one filter allowed there is nothing to compare.
-    const unsigned long cost = (mask & (mask - 1) & PNG_ALL_FILTERS) ? Cost(t, n) : 0;
+    if (single) {
+      out[0] = c.Type;
+      return;
+    }
+    const unsigned long cost = Cost(t, n);
     if (cost < best) {
       best = cost;
       out[0] = c.Type;
@@ -125,6 +131,11 @@ void DeflateBand(const TTreemapBitmap& bitmap, const TPngEncoding& encoding, boo
   }
   band.RawBytes = raw.size();
   band.Adler = adler32_z(1, raw.data(), raw.size());
+  if (encoding.RunCoder) {
+    band.Deflated.clear();
+    DeflateWithRuns(raw, last, band.Deflated);
+    return;
+  }
 
   z_stream z{};
   if (deflateInit2(&z, encoding.Level, Z_DEFLATED, -15, 8, encoding.Strategy) != Z_OK)
@@ -171,7 +182,8 @@ std::vector<TBand> CompressedBands(const TTreemapBitmap& bitmap, const TPngEncod
   for (const TBand& b : bands) adler = adler32_combine(adler, b.Adler, static_cast<z_off_t>(b.RawBytes));
   // zlib header: deflate with a 32 KiB window; the level field only informs.
   const uint8_t cmf = 0x78;
-  uint8_t flg = static_cast<uint8_t>((encoding.Level <= 1 ? 0 : encoding.Level < 6 ? 1 : encoding.Level == 6 ? 2 : 3) << 6);
+  const int level = encoding.RunCoder ? 0 : encoding.Level;
+  uint8_t flg = static_cast<uint8_t>((level <= 1 ? 0 : level < 6 ? 1 : level == 6 ? 2 : 3) << 6);
   flg = static_cast<uint8_t>(flg + (31 - (cmf * 256 + flg) % 31) % 31);
   bands.front().Deflated.insert(bands.front().Deflated.begin(), {cmf, flg});
   for (int shift : {24, 16, 8, 0}) bands.back().Deflated.push_back(static_cast<uint8_t>(adler >> shift));

@@ -9,13 +9,14 @@
 // uses; the rest is there so that a benchmark can set other choices beside it.
 struct TPngEncoding {
   // Treemap pixels are smooth shading between sharp borders. The Paeth filter predicts
-  // shading best (smaller files than choosing a filter per row), and with run-length
-  // matching at zlib's fastest level the compressor spends its time on the shading
-  // rather than on searching for repeats it would not find; flat boxes still become runs.
-  // The rows are compressed in bands on every processor.
-  int Level = 1;         // zlib level, 0..9
-  int Filters = 0x80;    // libpng's PNG_FILTER_* mask (several: chosen row by row); 0x80 = Paeth
-  int Strategy = 3;      // zlib strategy; 3 = Z_RLE
+  // shading best (smaller files than choosing a filter per row); the filtered bytes
+  // are then coded as literals with runs of a repeated byte as copies (run_deflate.h),
+  // which spends no time searching for repeats that shading does not have, while flat
+  // boxes still become runs. The rows are compressed in bands on every processor.
+  int Filters = 0x80;     // libpng's PNG_FILTER_* mask (several: chosen row by row); 0x80 = Paeth
+  bool RunCoder = true;   // the coder above; false: zlib with the two settings below
+  int Level = 1;          // zlib level, 0..9
+  int Strategy = 3;       // zlib strategy; 3 = Z_RLE
 };
 
 // Writes `bitmap` to `path` (UTF-8 bytes of the file name) as an output file

@@ -38,10 +38,12 @@ TEST(PngWriter, EveryEncodingReadsBackToTheSamePixels) {
     TPngEncoding encoding;
   } cases[] = {
       {"the default", {}},
-      {"every filter, filtered", {1, PNG_ALL_FILTERS, Z_FILTERED}},
-      {"up, run lengths", {1, PNG_FILTER_UP, Z_RLE}},
-      {"stored, no filter", {0, PNG_FILTER_NONE, Z_DEFAULT_STRATEGY}},
-      {"paeth, best", {9, PNG_FILTER_PAETH, Z_DEFAULT_STRATEGY}},
+      {"every filter, run coder", {PNG_ALL_FILTERS, true}},
+      {"no filter, run coder", {PNG_FILTER_NONE, true}},
+      {"every filter, zlib filtered", {PNG_ALL_FILTERS, false, 1, Z_FILTERED}},
+      {"up, zlib run lengths", {PNG_FILTER_UP, false, 1, Z_RLE}},
+      {"stored, no filter", {PNG_FILTER_NONE, false, 0, Z_DEFAULT_STRATEGY}},
+      {"paeth, zlib best", {PNG_FILTER_PAETH, false, 9, Z_DEFAULT_STRATEGY}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
