@@ -3,7 +3,15 @@
 #include <algorithm>
 
 #include "app/debugutils.h"
+#include "base/translate.h"
 #include "engine/device/device_wrappers.h"
+
+std::u16string DeviceFolderSourceName(std::u16string_view parent, std::u16string_view name) {
+  if (parent.empty() || name.empty() || name.find(u'/') != std::u16string_view::npos) return {};
+  return std::u16string(parent) + u"/" + std::u16string(name);
+}
+
+bool NamesDeviceFolder(std::u16string_view source) { return !source.empty() && source[0] != u'/'; }
 
 std::vector<TSourceItem> DeviceSourceItems(const std::shared_ptr<TPortableDeviceBackend>& backend) {
   std::vector<TSourceItem> items;
@@ -20,8 +28,8 @@ std::vector<TSourceItem> DeviceSourceItems(const std::shared_ptr<TPortableDevice
       try {
         TDeviceContent& content = d.Content();
         for (const std::string& id : content.GetObjectIDs(kDeviceRootObject)) {
-          const std::u16string storage = content.GetObject(id).GetName();
-          if (!storage.empty()) items.push_back({name + u"/" + storage, DT_MTPDEVICE, name + u"/" + storage, d.ID(), {}});
+          const std::u16string storage = DeviceFolderSourceName(name, content.GetObject(id).GetName());
+          if (!storage.empty()) items.push_back({storage, DT_MTPDEVICE, storage, d.ID(), {}});
         }
       } catch (const std::exception& e) {
         LogLine(std::string("Portable device storages: ") + e.what());
@@ -41,6 +49,8 @@ void AddDeviceSources(TSourceList& list, const std::vector<TSourceItem>& devices
     return item.Path.empty() && item.Kind != DT_MTPDEVICE;
   });
   const int position = static_cast<int>(at - list.Items.begin());
-  list.Items.insert(at, devices.begin(), devices.end());
-  if (list.DefaultIndex >= position) list.DefaultIndex += static_cast<int>(devices.size());
+  std::vector<TSourceItem> added = devices;
+  added.push_back({u"<" + Translate(u"选择设备文件夹") + u"...>", DT_DEVICEFOLDER, {}, {}, {}});
+  list.Items.insert(at, added.begin(), added.end());
+  if (list.DefaultIndex >= position) list.DefaultIndex += static_cast<int>(added.size());
 }

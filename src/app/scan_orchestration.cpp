@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "app/debugutils.h"
+#include "app/device_sources.h"
 #include "app/drive_utils.h"
 #include "app/mft_helper_client.h"
 #include "platform/portable_devices.h"
@@ -177,7 +178,9 @@ bool TScanOrchestrator::ChooseWholeDriveRead(const TScanSource& source, const TS
 void TScanOrchestrator::ChooseSource(const TScanSource& source, const TScanRequest& request,
                                      const TScanEnvironment& env) {
   const std::u16string P = WithoutTrailingSlash(source.Path);
-  const TSourceKind kind = source.Kind;
+  // A custom folder may be a folder on a portable device, picked in the device browser
+  // and kept like any other custom folder: its name says which.
+  const TSourceKind kind = source.Kind == DT_USERFOLDER && NamesDeviceFolder(P) ? DT_MTPDEVICE : source.Kind;
   const bool folderKind = kind == DT_FOLDER || kind == DT_USERFOLDER;
 
   // A folder on an NTFS drive whose table can be read: reading the whole table and
@@ -431,7 +434,9 @@ std::vector<TDiskSizeInfo> TScanOrchestrator::FillDiskSizeInfo() const {
     if (slot.Kind == DT_CSVFILE) {
       if (s.CSVDinfo.hastotalandfreespace) d = s.CSVDinfo;
       d.itempath = slot.Source;
-    } else if (slot.Kind == DT_MFTFILE) {
+    } else if (slot.Kind == DT_MFTFILE || slot.Kind == DT_MTPDEVICE) {
+      // A device's name is no path of this machine: asking the file system about it
+      // would report whatever folder happens to carry that name.
       d.itempath = slot.Source;
     } else if (slot.VolumeNotMounted) {
       // The file system around an image file says nothing about the volume inside it.

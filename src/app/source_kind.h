@@ -13,6 +13,7 @@ enum TSourceKind : int {
   DT_MULTIPLE = 7,     // several sources at once
   DT_USERFOLDER = 8,   // a custom folder from the configuration
   DT_MTPDEVICE = 9,    // a portable (MTP/PTP) device
+  DT_DEVICEFOLDER = 10,  // browse for a folder on a portable device
 };
 
 // Items that stand for a mounted file system (their path is its mount point).

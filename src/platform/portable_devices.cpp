@@ -74,9 +74,13 @@ class TMtpBackend final : public TPortableDeviceBackend {
     std::lock_guard<std::mutex> g(FLock);
     TDeviceState* d = Find(device);
     if (!d) return false;
-    if (d->Handle) return true;
+    if (d->Handle) {
+      ++d->Opens;
+      return true;
+    }
     d->Handle = LIBMTP_Open_Raw_Device_Uncached(&d->Raw);
     if (!d->Handle) return false;
+    d->Opens = 1;
     LIBMTP_Get_Storage(d->Handle, LIBMTP_STORAGE_SORTBY_NOTSORTED);
     return true;
   }
@@ -85,6 +89,9 @@ class TMtpBackend final : public TPortableDeviceBackend {
     std::lock_guard<std::mutex> g(FLock);
     TDeviceState* d = Find(device);
     if (!d || !d->Handle) return;
+    // The source list, a device browser and a scan each open the device for a while;
+    // the first to finish must not pull it away from the others.
+    if (--d->Opens > 0) return;
     LIBMTP_Release_Device(d->Handle);
     d->Handle = nullptr;
     d->Objects.clear();
@@ -141,6 +148,7 @@ class TMtpBackend final : public TPortableDeviceBackend {
   struct TDeviceState {
     LIBMTP_raw_device_t Raw{};
     LIBMTP_mtpdevice_t* Handle = nullptr;
+    int Opens = 0;  // the Opens not yet matched by a Close
     std::string Name, Description;
     bool NameKnown = false;
     // What the listings said about each object; properties come from there.

@@ -44,7 +44,8 @@ class TPortableDeviceBackend {
   // The name the device gives itself (may be empty), and a description of its model.
   virtual std::string FriendlyName(const std::string& device) = 0;
   virtual std::string Description(const std::string& device) = 0;
-  // False when the device cannot be opened (gone, or busy with another program).
+  // False when the device cannot be opened (gone, or busy with another program). Opens
+  // nest: the device stays open until every successful Open has had its Close.
   virtual bool Open(const std::string& device) = 0;
   virtual void Close(const std::string& device) = 0;
   // The children of an object of an open device. Throws TDeviceGone when the device no

@@ -398,6 +398,7 @@ class TfrmQuorvelMain : public QMainWindow {
   TMountTableWatch FMountWatch;
   TUsbDeviceWatch FUsbWatch;  // phones and cameras mount nothing
   std::u16string CurrentDrive;
+  std::u16string FDeviceFolder;  // chosen last in the device browser; F5 scans it again
   std::u16string FCommandTarget;        // the first plain argument, resolved
   std::vector<TScanSource> FCommandSources;  // several targets on the command line
   std::unique_ptr<TViewState> FRememberedView;

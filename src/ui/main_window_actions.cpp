@@ -57,6 +57,7 @@ const TActionSpec kActions[] = {
     {"actScan", "Scan", u"扫描", "F5;Ctrl+F5", TStart::On},
     {"actSelectFolder", "Select Folder...", u"选择文件夹", "F3", TStart::On},
     {"actSelectMultiple", "Select Multiple...", u"选择多个", "Alt+F3", TStart::On},
+    {"actSelectDeviceFolder", "Select Device Folder...", u"选择设备文件夹", "Ctrl+F3", TStart::On},
     {"actSelectCSV", "Select CSV file...", u"选择 CSV 文件", "Shift+F3", TStart::On},
     {"actSelectMFT", "Select MFT", nullptr, "Ctrl+Alt+F3", TStart::On},
     {"NewInstance1", "New Instance", u"新实例", "Ctrl+N", TStart::On},
@@ -111,7 +112,7 @@ const TActionSpec kActions[] = {
 
 // The menus, by action name; "-" is a separator.
 const char* const kFileMenu[] = {
-    "actScan", "actSelectFolder", "actSelectMultiple", "actSelectCSV", "actSelectMFT", "NewInstance1", "-",
+    "actScan", "actSelectFolder", "actSelectMultiple", "actSelectDeviceFolder", "actSelectCSV", "actSelectMFT", "NewInstance1", "-",
     "actResetTreeExpansion", "actExpandAll", "actSelectParent", "actReselectChild", "actZoom", "actUnzoom",
     "actExportTreemap", "-", "actExplorerHere", "actCommandPromptHere", "actCopyPath", "-", "actCopy", "actCut",
     "actDeleteRecycle", "actDeleteNoRecycle", "-", "actExport", "actExportVisible", "actExportFileTypes",
@@ -243,6 +244,8 @@ void TfrmQuorvelMain::ConnectActions() {
   connect(Action("actScan"), &QAction::triggered, this, [this] { actScanExecute(TScanSender::Other); });
   connect(Action("actSelectFolder"), &QAction::triggered, this, [this] { actSelectSourceExecute(DT_FOLDER); });
   connect(Action("actSelectMultiple"), &QAction::triggered, this, [this] { actSelectSourceExecute(DT_MULTIPLE); });
+  connect(Action("actSelectDeviceFolder"), &QAction::triggered, this,
+          [this] { actSelectSourceExecute(DT_DEVICEFOLDER); });
   connect(Action("actLanguage"), &QAction::triggered, this, [this] { actLanguageExecute(); });
   connect(Action("actTweaks"), &QAction::triggered, this, [this] { actTweaksExecute(); });
   connect(Action("actSelectCSV"), &QAction::triggered, this, [this] { actSelectSourceExecute(DT_CSVFILE); });

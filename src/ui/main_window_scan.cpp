@@ -26,6 +26,7 @@
 #include "app/drive_utils.h"
 #include "base/name_codec.h"
 #include "query/filter_results.h"
+#include "ui/device_folder_dialog.h"
 #include "ui/file_dialog.h"
 #include "ui/file_types_panel.h"
 #include "ui/file_view_page.h"
@@ -42,7 +43,9 @@ namespace {
 
 constexpr int kPollMs = 50;
 
-bool IsFolderKind(TSourceKind kind) { return kind == DT_FOLDER || kind == DT_USERFOLDER || kind == DT_MTPDEVICE; }
+bool IsFolderKind(TSourceKind kind) {
+  return kind == DT_FOLDER || kind == DT_USERFOLDER || kind == DT_MTPDEVICE || kind == DT_DEVICEFOLDER;
+}
 
 QString Count(uint64_t n) { return QStr(FormatCount(n)); }
 
@@ -59,6 +62,7 @@ void TfrmQuorvelMain::BuildSourceList() {
   for (const TSourceItem& item : FSources.Items) cbDrive->addItem(QStr(item.Text), static_cast<int>(item.Kind));
   cbDrive->setCurrentIndex(FSources.DefaultIndex);
   FChangingSourceList = false;
+  Action("actSelectDeviceFolder")->setEnabled(FSources.IndexOfKind(DT_DEVICEFOLDER) >= 0);
 }
 
 void TfrmQuorvelMain::UsePortableDevices(std::shared_ptr<TPortableDeviceBackend> devices) {
@@ -164,6 +168,18 @@ void TfrmQuorvelMain::actScanExecute(TScanSender sender) {
     });
     return;
   }
+  if (kind == DT_DEVICEFOLDER) {
+    // F5 scans the device folder chosen last again; the Scan button asks.
+    if (sender != TScanSender::ScanButton && !FDeviceFolder.empty()) {
+      StartScan(TScanRequest::Of(DT_MTPDEVICE, FDeviceFolder));
+      return;
+    }
+    PickDeviceFolder(this, FPortableDevices, [this](const QString& folder) {
+      FDeviceFolder = U16(folder);
+      if (!Busy()) StartScan(TScanRequest::Of(DT_MTPDEVICE, FDeviceFolder));
+    });
+    return;
+  }
   if (kind == DT_MFTFILE || kind == DT_CSVFILE) {
     const bool mft = kind == DT_MFTFILE;
     auto* dialog = NewFileDialog(this);
@@ -188,7 +204,7 @@ void TfrmQuorvelMain::actScanExecute(TScanSender sender) {
   }
   if (kind == DT_MULTIPLE) {
     // The Scan button (also Alt+F3 and the source list) asks; F5 repeats the last choice.
-    if (sender == TScanSender::ScanButton) FSelectMultiple->ShowFor(FSources);
+    if (sender == TScanSender::ScanButton) FSelectMultiple->ShowFor(FSources, FPortableDevices);
     else StartMultipleScan();
   }
 }

@@ -13,6 +13,7 @@
 #include "app/ini_file.h"
 #include "app/source_overlap.h"
 #include "base/name_codec.h"
+#include "ui/device_folder_dialog.h"
 #include "ui/dialog_buttons.h"
 #include "ui/folder_picker.h"
 #include "ui/message_box.h"
@@ -65,13 +66,18 @@ TfrmSelectMultiple::TfrmSelectMultiple(QWidget* owner, TIniFile& config) : QDial
   btnRemoveFolder = new QPushButton(this);
   btnRemoveFolder->setObjectName(QStringLiteral("btnRemoveFolder"));
   btnRemoveFolder->setAutoDefault(false);
+  btnAddDeviceFolder = new QPushButton(this);
+  btnAddDeviceFolder->setObjectName(QStringLiteral("btnAddDeviceFolder"));
+  btnAddDeviceFolder->setAutoDefault(false);
   connect(btnAddFolder, &QPushButton::clicked, this, [this] { AddFolder(); });
+  connect(btnAddDeviceFolder, &QPushButton::clicked, this, [this] { AddDeviceFolder(); });
   connect(btnRemoveFolder, &QPushButton::clicked, this, [this] { RemoveFolder(); });
   FButtons = MakeOkCancel(this, true);
   connect(FButtons, &QDialogButtonBox::accepted, this, [this] { OkClicked(); });
 
   auto* bottom = new QHBoxLayout;
   bottom->addWidget(btnAddFolder);
+  bottom->addWidget(btnAddDeviceFolder);
   bottom->addWidget(btnRemoveFolder);
   bottom->addStretch(1);
   bottom->addWidget(FButtons);
@@ -84,13 +90,16 @@ TfrmSelectMultiple::TfrmSelectMultiple(QWidget* owner, TIniFile& config) : QDial
 void TfrmSelectMultiple::ApplyCaptions() {
   setWindowTitle(Tr(u"选择多个"));
   btnAddFolder->setText(Tr(u"添加文件夹") + QStringLiteral("..."));
+  btnAddDeviceFolder->setText(Tr(u"添加设备文件夹") + QStringLiteral("..."));
   btnRemoveFolder->setText(Tr(u"删除文件夹"));
   SelectAll1->setText(Tr(u"全选"));
   SelectNone1->setText(Tr(u"全不选"));
   TranslateOkCancel(FButtons);
 }
 
-void TfrmSelectMultiple::ShowFor(const TSourceList& sources) {
+void TfrmSelectMultiple::ShowFor(const TSourceList& sources, std::shared_ptr<TPortableDeviceBackend> devices) {
+  FDevices = std::move(devices);
+  btnAddDeviceFolder->setEnabled(FDevices != nullptr);
   ApplyCaptions();
   // The style draws an item's box in a shade of the window colour, which on the dark
   // background all but vanishes: an unchecked entry would look like no box at all.
@@ -152,10 +161,16 @@ bool TfrmSelectMultiple::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TfrmSelectMultiple::AddFolder() {
-  PickFolder(this, QString(), [this](const QString& folder) {
-    AddEntry(U16(folder), DT_USERFOLDER, U16(folder), false);
-    clbDrives->setCurrentRow(clbDrives->count() - 1);
-  });
+  PickFolder(this, QString(), [this](const QString& folder) { AddCustomFolder(folder); });
+}
+
+void TfrmSelectMultiple::AddDeviceFolder() {
+  if (FDevices) PickDeviceFolder(this, FDevices, [this](const QString& folder) { AddCustomFolder(folder); });
+}
+
+void TfrmSelectMultiple::AddCustomFolder(const QString& folder) {
+  AddEntry(U16(folder), DT_USERFOLDER, U16(folder), false);
+  clbDrives->setCurrentRow(clbDrives->count() - 1);
 }
 
 void TfrmSelectMultiple::RemoveFolder() {

@@ -34,7 +34,7 @@ std::vector<std::u16string> InnerPath(std::u16string_view rest) {
 }
 
 std::u16string ObjectName(const TPortableObject& o) {
-  std::u16string name = NameFromBytes(o.OriginalFileName.empty() ? o.Name : o.OriginalFileName);
+  std::u16string name = ObjectNameOf(o);
   if (name.size() > kMaxNameLength) name.resize(kMaxNameLength);
   return name;
 }
@@ -79,20 +79,20 @@ void TNTFS_FILES::GetMTPIDFromFriendlyName(const std::u16string& fname, std::str
   try {
     TDeviceContent& content = device->Content();
     for (const std::u16string& part : InnerPath(std::u16string_view(fname).substr(nameLength))) {
-      std::string found;
+      // Names are matched ignoring case, but a folder holding both "Music" and "music"
+      // gives each its own: the exact name wins over the first one alike in case.
+      std::string exact, alike;
       for (const std::string& id : content.GetObjectIDs(current)) {
-        try {
-          if (SameDeviceName(content.GetObject(id).GetName(), part)) {
-            found = id;
-            break;
-          }
-        } catch (const TDeviceGone&) {
-          throw;
-        } catch (const std::exception&) {
-          // An object that cannot be read is not the one.
+        const std::optional<TPortableObject> o = content.ReadableValues(id);
+        if (!o) continue;  // an object that cannot be read is not the one
+        const std::u16string name = ObjectNameOf(*o);
+        if (name == part) {
+          exact = id;
+          break;
         }
+        if (alike.empty() && SameDeviceName(name, part)) alike = id;
       }
-      current = found;
+      current = exact.empty() ? alike : exact;
       if (current.empty()) break;
     }
   } catch (...) {
@@ -158,14 +158,9 @@ void TNTFS_FILES::DoDeviceScan(const TWalkExclusion* exclusion) {
       std::vector<TPending> below;
       for (const std::string& id : children) {
         if (Cancelled()) break;
-        TPortableObject o;
-        try {
-          o = content.GetObject(id).GetValues();
-        } catch (const TDeviceGone&) {
-          throw;
-        } catch (const std::exception&) {
-          continue;  // a child that cannot be read is skipped
-        }
+        const std::optional<TPortableObject> read = content.ReadableValues(id);
+        if (!read) continue;  // a child that cannot be read is skipped
+        const TPortableObject& o = *read;
         const std::u16string name = ObjectName(o);
         if (name.empty()) continue;
         PMFT_RECORD r = NewRecord();

@@ -11,13 +11,24 @@ TPortableObject TDeviceObject::GetValues() const {
   return d.Backend().Object(d.ID(), FID);
 }
 
-std::u16string TDeviceObject::GetName() const {
-  const TPortableObject o = GetValues();
+std::u16string TDeviceObject::GetName() const { return ObjectNameOf(GetValues()); }
+
+std::u16string ObjectNameOf(const TPortableObject& o) {
   return NameFromBytes(o.OriginalFileName.empty() ? o.Name : o.OriginalFileName);
 }
 
 std::vector<std::string> TDeviceContent::GetObjectIDs(const std::string& parent) const {
   return FDevice.Backend().Children(FDevice.ID(), parent);
+}
+
+std::optional<TPortableObject> TDeviceContent::ReadableValues(const std::string& id) {
+  try {
+    return GetObject(id).GetValues();
+  } catch (const TDeviceGone&) {
+    throw;
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
 }
 
 TDevice::~TDevice() {

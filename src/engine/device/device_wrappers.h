@@ -11,6 +11,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,6 +41,9 @@ class TDeviceContent {
   explicit TDeviceContent(TDevice& device) : FDevice(device) {}
   std::vector<std::string> GetObjectIDs(const std::string& parent) const;
   TDeviceObject GetObject(const std::string& id) { return TDeviceObject(*this, id); }
+  // The properties of object `id`, or none when only that object cannot be read; throws
+  // TDeviceGone when the device no longer answers.
+  std::optional<TPortableObject> ReadableValues(const std::string& id);
   TDevice& Device() const { return FDevice; }
 
  private:
@@ -89,6 +93,9 @@ class TDeviceManager {
   bool FDevicesAvailable = false;
   std::shared_ptr<TPortableDeviceBackend> FManager;
 };
+
+// An object's name from its properties: its original file name, else its name.
+std::u16string ObjectNameOf(const TPortableObject& o);
 
 // Names compared the way device and object names are looked up: ignoring case.
 bool SameDeviceName(std::u16string_view a, std::u16string_view b);
