@@ -107,8 +107,10 @@ TEST(DeviceBrowserJourney, AFolderDeepOnADeviceIsChosenByKeysAndScannedAlone) {
   ASSERT_GE(entry, 1);
   EXPECT_EQ(sources->itemText(entry - 1), QStringLiteral("Phone/Internal storage"));  // after the devices
 
-  const int listed = fake->Listings("usb:3:4");
   ActivateWindow(w);
+  // Posted events (a language change rebuilds the source list, listing the devices) are
+  // delivered by now.
+  const int listed = fake->Listings("usb:3:4");
   w.Key(Qt::Key_F3, Qt::ControlModifier);
   TDeviceBrowser b{&w.Window()};
   ASSERT_TRUE(b.Opened());
@@ -189,6 +191,7 @@ TEST(DeviceBrowserJourney, ADeviceUnpluggedWhileBrowsingIsNamedAndNothingOnItCan
   auto fake = Phone();
   TWindowFixture w({});
   w.Window().UsePortableDevices(fake);
+  QApplication::processEvents();  // a posted language change lists the devices again
   fake->VanishAfter("usb:3:4", 1);  // the storages are listed, then it is gone
   w.Act("actSelectDeviceFolder")->trigger();
   TDeviceBrowser b{&w.Window()};
