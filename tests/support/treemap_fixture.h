@@ -17,7 +17,23 @@
 #include "treemap/treemap_bitmap.h"
 #include "treemap/treemap_colors.h"
 
-struct TTreemapFixture {
+// What a drawing reads: the stores, the tree over them and the colours by file type.
+struct TTreemapSources {
+  // After the stores are filled: the tree and the colours follow them.
+  void Load() {
+    tree.LoadTree(m);
+    stats.BuildFileTypeStats(m);
+    colors.SetExtSizesTop12(stats.ExtSizesTop12);
+  }
+
+  TNTFS_FILES_ARRAY m;
+  std::vector<TDiskSizeInfo> ds;
+  TResultTree tree;
+  TFileTypeStats stats;
+  TTreemapColors colors;
+};
+
+struct TTreemapFixture : TTreemapSources {
   TTreemapFixture() {
     TStoreBuilder b(u"/data");
     auto file = [&](PMFT_RECORD parent, const std::u16string& name, uint64_t size) {
@@ -46,16 +62,9 @@ struct TTreemapFixture {
     info.totalspace = 4000000;
     info.freespace = 1500000;
     ds.push_back(info);
-    tree.LoadTree(m);
-    stats.BuildFileTypeStats(m);
-    colors.SetExtSizesTop12(stats.ExtSizesTop12);
+    Load();
   }
 
-  TNTFS_FILES_ARRAY m;
-  std::vector<TDiskSizeInfo> ds;
-  TResultTree tree;
-  TFileTypeStats stats;
-  TTreemapColors colors;
   PMFT_RECORD docs = nullptr;
   PMFT_RECORD empty = nullptr;
 };

@@ -6,16 +6,15 @@
 #include <cstring>
 #include <random>
 
-#include "query/file_type_stats.h"
 #include "support/store_builder.h"
-#include "tree/result_tree.h"
+#include "support/treemap_fixture.h"
 #include "treemap/treemap_render.h"
 
 namespace {
 
 // Folders three levels deep with files of wildly different sizes; most folders are too
 // small for a label.
-struct TWideTree {
+struct TWideTree : TTreemapSources {
   TWideTree() {
     TStoreBuilder b(u"/wide");
     std::mt19937 random(20261213);
@@ -36,15 +35,8 @@ struct TWideTree {
     }
     b.Totals();
     m.push_back(std::move(b.store));
-    tree.LoadTree(m);
-    stats.BuildFileTypeStats(m);
-    colors.SetExtSizesTop12(stats.ExtSizesTop12);
+    Load();
   }
-  TNTFS_FILES_ARRAY m;
-  std::vector<TDiskSizeInfo> ds;
-  TResultTree tree;
-  TFileTypeStats stats;
-  TTreemapColors colors;
 };
 
 // Fixed-width text that only counts: 6 pixels per code unit, lines 10 high.
@@ -64,6 +56,10 @@ class TListedText : public TTreemapTextPainter {
 struct TDrawing {
   TTreemapBitmap bitmap{640, 400};
   std::vector<std::string> labels;
+  bool SamePixels(const TDrawing& other) const {
+    return std::memcmp(bitmap.Bits(), other.bitmap.Bits(),
+                       bitmap.Stride() * static_cast<size_t>(bitmap.Height())) == 0;
+  }
 };
 
 TDrawing Draw(TWideTree& w, const TTreemapDrawSettings& settings, unsigned threads) {
@@ -120,9 +116,7 @@ TEST(TreemapParallelRender, ThreadsDrawWhatOneThreadDraws) {
     TWideTree one, four;
     const TDrawing serial = Draw(one, c.settings, 1);
     const TDrawing fresh = Draw(four, c.settings, 4);
-    EXPECT_EQ(std::memcmp(serial.bitmap.Bits(), fresh.bitmap.Bits(),
-                          serial.bitmap.Stride() * static_cast<size_t>(serial.bitmap.Height())),
-              0);
+    EXPECT_TRUE(serial.SamePixels(fresh));
     EXPECT_EQ(serial.labels, fresh.labels);
     int drawn = 0;
     ExpectSameRectangles(one.tree, 1, four.tree, 1, drawn);
@@ -130,9 +124,7 @@ TEST(TreemapParallelRender, ThreadsDrawWhatOneThreadDraws) {
 
     // Drawn again, every child list is made and the threads do all the work below.
     const TDrawing again = Draw(four, c.settings, 4);
-    EXPECT_EQ(std::memcmp(serial.bitmap.Bits(), again.bitmap.Bits(),
-                          serial.bitmap.Stride() * static_cast<size_t>(serial.bitmap.Height())),
-              0);
+    EXPECT_TRUE(serial.SamePixels(again));
     drawn = 0;
     ExpectSameRectangles(one.tree, 1, four.tree, 1, drawn);
   }
@@ -145,9 +137,7 @@ TEST(TreemapParallelRender, ZoomedDrawingIsTheSameToo) {
   ASSERT_TRUE(one.tree.HasChildren(zoomOne));
   const TDrawing serial = Draw(one, {.TreemapRoot = zoomOne}, 1);
   const TDrawing parallel = Draw(four, {.TreemapRoot = zoomFour}, 3);
-  EXPECT_EQ(std::memcmp(serial.bitmap.Bits(), parallel.bitmap.Bits(),
-                        serial.bitmap.Stride() * static_cast<size_t>(serial.bitmap.Height())),
-            0);
+  EXPECT_TRUE(serial.SamePixels(parallel));
   EXPECT_EQ(serial.labels, parallel.labels);
   int drawn = 0;
   ExpectSameRectangles(one.tree, 1, four.tree, 1, drawn);
