@@ -27,9 +27,9 @@ std::vector<uint8_t> Inflate(const std::vector<uint8_t>& deflated, size_t expect
   const int result = inflate(&z, Z_FINISH);
   if (result != Z_STREAM_END) error = "inflate: " + std::to_string(result) + (z.msg ? std::string(" ") + z.msg : "");
   if (z.avail_in != 0) error += " (bytes after the end)";
-  out.resize(out.size() - z.avail_out);
+  const size_t made = out.size() - z.avail_out;
   inflateEnd(&z);
-  return out;
+  return {out.begin(), out.begin() + static_cast<ptrdiff_t>(made)};
 }
 
 std::vector<uint8_t> Runs(std::initializer_list<size_t> lengths) {
