@@ -6,6 +6,7 @@
 #include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <thread>
 
 #include "app/debugutils.h"
 #include "ui/dialog_buttons.h"
@@ -74,7 +75,16 @@ TfrmDeviceFolder::TfrmDeviceFolder(QWidget* owner, std::shared_ptr<TPortableDevi
 
 TfrmDeviceFolder::~TfrmDeviceFolder() {
   FPoll.stop();
-  FTask.Wait();
+  if (!FTask->Running() || FTask->Finished()) return;
+  // A device can take seconds to list a large folder: the window does not wait for it.
+  // The listing holds only what it shares (the browser, its result), so it may end
+  // after the dialog; a thread of its own waits for it and lets it go.
+  FTask->Cancel();
+  try {
+    std::thread([task = std::move(FTask)] { task->Wait(); }).detach();
+  } catch (const std::exception&) {
+    // No thread to be had: the task was destroyed on the way out, and that waited.
+  }
 }
 
 int TfrmDeviceFolder::NodeOf(const QTreeWidgetItem* item) const { return item ? item->data(0, kNodeRole).toInt() : -1; }
@@ -86,7 +96,7 @@ void TfrmDeviceFolder::Request(int node) {
     FListed[n] = true;
   }
   FQueue.push_back(node);
-  if (!FTask.Running()) StartNext();
+  if (!FTask->Running()) StartNext();
 }
 
 void TfrmDeviceFolder::StartNext() {
@@ -101,7 +111,7 @@ void TfrmDeviceFolder::StartNext() {
   FListing = listing;
   tvDeviceFolders->setCursor(Qt::BusyCursor);
   SetNote(Tr(u"正在读取设备..."));
-  FTask.Start([browser = FBrowser, listing, parent](TBackgroundTask&) {
+  FTask->Start([browser = FBrowser, listing, parent](TBackgroundTask&) {
     try {
       listing->Folders = listing->Node < 0 ? browser->Devices() : browser->Folders(parent);
     } catch (const TDeviceGone& e) {
@@ -115,9 +125,9 @@ void TfrmDeviceFolder::StartNext() {
 }
 
 void TfrmDeviceFolder::Poll() {
-  if (!FTask.Finished()) return;
+  if (!FTask->Finished()) return;
   FPoll.stop();
-  FTask.Wait();
+  FTask->Wait();
   const std::shared_ptr<TListing> listing = std::move(FListing);
   Show(*listing);
   if (!FQueue.empty()) {
@@ -179,7 +189,7 @@ void TfrmDeviceFolder::UpdateChoice() {
   const TDeviceFolder* folder = node >= 0 ? &FNodes[static_cast<size_t>(node)] : nullptr;
   const bool gone = folder && FGone.count(folder->Device);
   OkButton(FButtons)->setEnabled(folder && !gone && !folder->Source.empty());
-  if (FTask.Running()) return;  // the note says that the device is being read
+  if (FTask->Running()) return;  // the note says that the device is being read
   if (!folder) SetNote(FNodes.empty() ? Tr(u"没有连接的设备") : QString());
   else if (gone) SetNote(GoneText(folder->Device));
   else if (!FErrors[static_cast<size_t>(node)].isEmpty()) SetNote(FErrors[static_cast<size_t>(node)]);

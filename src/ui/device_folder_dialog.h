@@ -63,7 +63,8 @@ class TfrmDeviceFolder : public QDialog {
   std::set<int> FGone;                      // devices that stopped answering
   std::deque<int> FQueue;                   // listings waiting for their turn
   std::shared_ptr<TListing> FListing;       // the one under way
-  TBackgroundTask FTask;
+  // The listing in progress; a dialog closed meanwhile leaves it to finish on its own.
+  std::unique_ptr<TBackgroundTask> FTask = std::make_unique<TBackgroundTask>();
   QTimer FPoll;
   std::u16string FChosen;
 

@@ -1,11 +1,14 @@
 // A portable-device backend for tests: devices and their object trees in memory. Every
 // call takes one lock, as the real one does: the window lists devices on its thread
 // while a scan walks one on another. A device can be made to vanish after a number of
-// listings, as one unplugged in the middle of a scan.
+// listings, as one unplugged in the middle of a scan, or slow to list, as a phone with
+// a large folder is.
 #pragma once
 
+#include <chrono>
 #include <map>
 #include <mutex>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -51,6 +54,11 @@ class TFakeDeviceBackend : public TPortableDeviceBackend {
     std::lock_guard<std::mutex> g(FLock);
     FDevices[device].VanishAfter = listings;
   }
+  // Every later listing of the device takes this long (without holding the backend).
+  void SlowListings(const std::string& device, int milliseconds) {
+    std::lock_guard<std::mutex> g(FLock);
+    FDevices[device].ListingDelayMs = milliseconds;
+  }
   int Listings(const std::string& device) {
     std::lock_guard<std::mutex> g(FLock);
     return FDevices[device].ListingCount;
@@ -81,6 +89,12 @@ class TFakeDeviceBackend : public TPortableDeviceBackend {
     --FDevices[device].OpenCount;
   }
   std::vector<std::string> Children(const std::string& device, const std::string& object) override {
+    int delay = 0;
+    {
+      std::lock_guard<std::mutex> g(FLock);
+      delay = FDevices[device].ListingDelayMs;
+    }
+    if (delay) std::this_thread::sleep_for(std::chrono::milliseconds(delay));
     std::lock_guard<std::mutex> g(FLock);
     TDev& d = Answering(device);
     ++d.ListingCount;
@@ -113,6 +127,7 @@ class TFakeDeviceBackend : public TPortableDeviceBackend {
     std::map<std::string, std::vector<std::string>> Children;
     int VanishAfter = -1;
     int ListingCount = 0;
+    int ListingDelayMs = 0;
     int OpenCount = 0;
     bool Gone = false;
   };

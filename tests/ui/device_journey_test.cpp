@@ -3,6 +3,7 @@
 // the scan, which says so and keeps what was read. The device browser: a folder deep on
 // a device chosen by keys from the window and from Select Multiple (where it is kept as
 // a custom folder), a device unplugged while browsing, and names no path can reach.
+#include <QElapsedTimer>
 #include <QTreeWidget>
 #include <fstream>
 
@@ -185,6 +186,31 @@ TEST(DeviceBrowserJourney, ADeviceFolderAddedInSelectMultipleIsScannedAsADeviceA
   EXPECT_TRUE(w.Row({QStringLiteral("Camera"), QStringLiteral("clip.mp4")}).isValid());
   EXPECT_FALSE(w.Row({QStringLiteral("Music")}).isValid());
   EXPECT_TRUE(fake->AllClosed());
+}
+
+// A phone can take seconds to list a large folder; closing the browser meanwhile does
+// not wait for it, and the listing's end finds no dialog to fill.
+TEST(DeviceBrowserJourney, ClosingWhileADeviceIsListingDoesNotWaitForIt) {
+  auto fake = Phone();
+  TWindowFixture w({});
+  w.Window().UsePortableDevices(fake);
+  QApplication::processEvents();
+  w.Act("actSelectDeviceFolder")->trigger();
+  TDeviceBrowser b{&w.Window()};
+  ASSERT_TRUE(b.Opened());
+  fake->SlowListings("usb:3:4", 2000);
+  const int listed = fake->Listings("usb:3:4");
+  b.Key(Qt::Key_Right);
+  EXPECT_EQ(b.Note(), Tr(u"正在读取设备..."));
+  QElapsedTimer closing;
+  closing.start();
+  b.Key(Qt::Key_Escape);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return b.Dialog() == nullptr; }, 2000));
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the dialog is deleted on close
+  EXPECT_LT(closing.elapsed(), 1000) << "the window waited for the device";
+  // The listing still ends (the backend sees it) and nothing is shown for it.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return fake->Listings("usb:3:4") == listed + 1; }, 10000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return fake->AllClosed(); }, 2000));
 }
 
 TEST(DeviceBrowserJourney, ADeviceUnpluggedWhileBrowsingIsNamedAndNothingOnItCanBeChosen) {
