@@ -32,7 +32,9 @@ TNodeId HitTestTreemap(TResultTree& tree, TNodeId entry, int x, int y) {
     return kNoNode;
   TNodeId node = entry;
   for (;;) {
-    if (!tree.HasChildren(node)) return node;
+    // Children never made were never laid out, so none of them has a rectangle; making
+    // them here would cost the pointer a chunk of new nodes now and then.
+    if (!tree.ChildrenMade(node) || !tree.HasChildren(node)) return node;
     const uint32_t count = tree.ChildCount(node);
     TNodeId next = kNoNode;
     for (uint32_t row = 0; row < count && next == kNoNode; ++row) {
