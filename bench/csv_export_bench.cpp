@@ -85,13 +85,13 @@ int main(int argc, char** argv) {
   std::filesystem::remove(csv);
 
   const PMFT_RECORD back = again->MFTRoot;
-  const bool same = back && !again->WasError && back->SubFoldersTotSize == root->SubFoldersTotSize &&
-                    back->SubFoldersTotSizeAlloc == root->SubFoldersTotSizeAlloc &&
-                    back->SubFoldersNumFiles == root->SubFoldersNumFiles &&
-                    back->SubFoldersNumDirs == root->SubFoldersNumDirs;
+  const bool same = back && !again->WasError && back->SubFoldersTotSize() == root->SubFoldersTotSize() &&
+                    back->SubFoldersTotSizeAlloc() == root->SubFoldersTotSizeAlloc() &&
+                    back->SubFoldersNumFiles() == root->SubFoldersNumFiles() &&
+                    back->SubFoldersNumDirs() == root->SubFoldersNumDirs();
   std::printf("round trip: %s (size %llu, allocated %llu, %d files, %d folders)\n", same ? "same totals" : "DIFFERENT",
-              static_cast<unsigned long long>(root->SubFoldersTotSize),
-              static_cast<unsigned long long>(root->SubFoldersTotSizeAlloc), root->SubFoldersNumFiles,
-              root->SubFoldersNumDirs);
+              static_cast<unsigned long long>(root->SubFoldersTotSize()),
+              static_cast<unsigned long long>(root->SubFoldersTotSizeAlloc()), root->SubFoldersNumFiles(),
+              root->SubFoldersNumDirs());
   return same ? 0 : 1;
 }

@@ -149,7 +149,7 @@ void Run(uint64_t n) {
   TStoreListOrder diskOrder;
   TDuplicateSearch(disk, diskOrder, DUP_NAME_SIZE).Run();
   uint64_t all = total;
-  for (auto& s : m) all += s->MFTRoot->SubFoldersTotSize;
+  for (auto& s : m) all += s->MFTRoot->SubFoldersTotSize();
   TClock c;
   TContentCheck check;
   check.Start(disk);

@@ -59,7 +59,7 @@ int main(int argc, char** argv) {
   TScanResults results;
   if (!results.Load(scan.Finish(), {})) return 1;
   std::printf("scan and load: %.2f s, %llu files\n", Seconds(t0),
-              static_cast<unsigned long long>(results.m[0]->MFTRoot->SubFoldersNumFiles));
+              static_cast<unsigned long long>(results.m[0]->MFTRoot->SubFoldersNumFiles()));
 
   // Watching every folder.
   TFolderMon mon;

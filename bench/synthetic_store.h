@@ -27,7 +27,6 @@ inline PMFT_RECORD AddSyntheticRecord(TNTFS_FILES& store, PMFT_RECORD parent, bo
   PMFT_RECORD r = store.NewRecord();
   r->RecNo = parent ? nextRecNo++ : ROOT_RECNO;
   r->ParentMFTRec = parent;
-  r->ParentRec = parent ? parent->RecNo : 0;
   r->FileRecFlags = static_cast<uint16_t>(folder ? FRF_IN_USE | FRF_FOLDER : FRF_IN_USE);
   r->FileSize = folder ? 0 : fileSize;
   r->AllocSize = (r->FileSize + 4095) / 4096 * 4096;

@@ -23,7 +23,6 @@ struct TFuzzStore {
     PMFT_RECORD r = store.NewRecord();
     r->RecNo = parent ? next++ : ROOT_RECNO;
     r->ParentMFTRec = parent;
-    r->ParentRec = parent ? parent->RecNo : 0;
     r->FileRecFlags = static_cast<uint16_t>(folder ? FRF_IN_USE | FRF_FOLDER : FRF_IN_USE);
     r->FileSize = r->AllocSize = size;
     r->ModifiedDate = date;

@@ -31,7 +31,7 @@ class TCountingView final : public TExportView {
 
 // Entries at and below a record: what walking it costs.
 uint64_t EntriesBelow(const TMFT_RECORD* r) {
-  return r && r->IsFolder() ? 1 + r->SubFoldersNumFiles + r->SubFoldersNumDirs : 1;
+  return r && r->IsFolder() ? 1 + r->SubFoldersNumFiles() + r->SubFoldersNumDirs() : 1;
 }
 
 }  // namespace

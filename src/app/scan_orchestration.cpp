@@ -448,7 +448,7 @@ std::vector<TDiskSizeInfo> TScanOrchestrator::FillDiskSizeInfo() const {
     } else {
       GetDiskSizeInfo(root, d);
     }
-    d.usedspace = s.MFTRoot ? s.MFTRoot->SubFoldersTotSizeAlloc : 0;
+    d.usedspace = s.MFTRoot ? s.MFTRoot->SubFoldersTotSizeAlloc() : 0;
   }
   return ds;
 }

@@ -145,14 +145,14 @@ void TCsvRowFormat::AppendRow(std::string& line, const TCsvRowSource& row) {
     line += s;
     AppendDate(line, utc);
   };
-  number(r.SubFoldersTotSize);
+  number(r.SubFoldersTotSize());
   line += s;
   if (r.DoNotCountFlag) line += '0';  // a further name of a hard-linked file
-  AppendNumber(line, r.SubFoldersTotSizeAlloc);
+  AppendNumber(line, r.SubFoldersTotSizeAlloc());
   date(r.ModifiedDate);
   number(r.DOSAttrib);
-  number(static_cast<uint32_t>(std::max(r.SubFoldersNumFiles, 0)));
-  number(static_cast<uint32_t>(std::max(r.SubFoldersNumDirs, 0)));
+  number(static_cast<uint32_t>(std::max(r.SubFoldersNumFiles(), 0)));
+  number(static_cast<uint32_t>(std::max(r.SubFoldersNumDirs(), 0)));
 
   if (FOptions.ExportMftRecNo) {
     number(r.RecNo);
@@ -163,8 +163,8 @@ void TCsvRowFormat::AppendRow(std::string& line, const TCsvRowSource& row) {
     date(r.CreatedDate);
   }
   if (FOptions.ExportAllSizes) {
-    number(r.ThisFolderTotSize);
-    number(r.ThisFolderTotSizeAlloc);
+    number(r.ThisFolderTotSize());
+    number(r.ThisFolderTotSizeAlloc());
   }
   if (FOptions.ExportSplitFileName) AppendSplitName(line, row, suffix != 0);
   if (FOptions.ExportPercentOfParent) {
@@ -173,8 +173,8 @@ void TCsvRowFormat::AppendRow(std::string& line, const TCsvRowSource& row) {
       const bool alloc = FOptions.PercentOfAllocated;
       // A further hard-link name counts with its own figures, which its totals leave out.
       const uint64_t own = r.DoNotCountFlag ? (alloc ? r.AllocSize : r.FileSize)
-                                            : (alloc ? r.SubFoldersTotSizeAlloc : r.SubFoldersTotSize);
-      const uint64_t base = alloc ? p->SubFoldersTotSizeAlloc : p->SubFoldersTotSize;
+                                            : (alloc ? r.SubFoldersTotSizeAlloc() : r.SubFoldersTotSize());
+      const uint64_t base = alloc ? p->SubFoldersTotSizeAlloc() : p->SubFoldersTotSize();
       percent = base ? static_cast<double>(own) / static_cast<double>(base) * 100.0 : 0.0;
     }
     line += s;

@@ -7,8 +7,8 @@ TDriveTotals DriveTotals(const TNTFS_FILES_ARRAY& m) {
   TDriveTotals t;
   for (const auto& store : m) {
     if (!store || !store->MFTRoot) continue;
-    t.Size += store->MFTRoot->SubFoldersTotSize;
-    t.Allocated += store->MFTRoot->SubFoldersTotSizeAlloc;
+    t.Size += store->MFTRoot->SubFoldersTotSize();
+    t.Allocated += store->MFTRoot->SubFoldersTotSizeAlloc();
   }
   return t;
 }

@@ -3,15 +3,15 @@
 #include "base/translate.h"
 #include "export/date_text.h"
 
-uint64_t ShownSize(const TMFT_RECORD& r) { return r.DoNotCountFlag ? r.FileSize : r.SubFoldersTotSize; }
+uint64_t ShownSize(const TMFT_RECORD& r) { return r.DoNotCountFlag ? r.FileSize : r.SubFoldersTotSize(); }
 
 uint64_t ShownAllocated(const TMFT_RECORD& r) {
-  return r.DoNotCountFlag ? r.AllocSize : r.SubFoldersTotSizeAlloc;
+  return r.DoNotCountFlag ? r.AllocSize : r.SubFoldersTotSizeAlloc();
 }
 
 std::u16string FileGroupLabel(const TResultTree& tree, TNodeId node, const TFormatSettings& fs) {
   const TreeNodeData& d = tree.Data(node);
-  const int32_t files = d.Record ? d.Record->ThisFolderNumFiles : 0;
+  const int32_t files = d.Record ? d.Record->ThisFolderNumFiles() : 0;
   return u"[" + FormatCount(static_cast<int64_t>(files), fs) + u" " +
          Translate(files == 1 ? u"文件在    " : u"文件在     ") + u" " + tree.FullPath(node) + u"]";
 }
@@ -27,9 +27,9 @@ float PercentOfParent(const TResultTree& tree, TNodeId node) {
   const TNodeId parent = tree.Parent(node);
   if (parent != kInvisibleRoot && tree.Data(parent).IsFileNode) {
     const TMFT_RECORD* folder = tree.Data(parent).ParentRecord;
-    if (folder) base = bySize ? folder->ThisFolderTotSize : folder->ThisFolderTotSizeAlloc;
+    if (folder) base = bySize ? folder->ThisFolderTotSize() : folder->ThisFolderTotSizeAlloc();
   } else if (d.ParentRecord) {
-    base = bySize ? d.ParentRecord->SubFoldersTotSize : d.ParentRecord->SubFoldersTotSizeAlloc;
+    base = bySize ? d.ParentRecord->SubFoldersTotSize() : d.ParentRecord->SubFoldersTotSizeAlloc();
   }
   if (base == 0) return 0;
   return static_cast<float>(static_cast<double>(value) / static_cast<double>(base) * 100.0);
@@ -59,11 +59,11 @@ std::u16string TreeCellText(const TResultTree& tree, TNodeId node, int column, c
     case tcAllocated:
       return format.FormatSize(ShownAllocated(r));
     case tcFiles:
-      return folderCounts ? FormatCount(static_cast<int64_t>(r.SubFoldersNumFiles), format.FS()) : u"";
+      return folderCounts ? FormatCount(static_cast<int64_t>(r.SubFoldersNumFiles()), format.FS()) : u"";
     case tcFolders:
-      return folderCounts ? FormatCount(static_cast<int64_t>(r.SubFoldersNumDirs), format.FS()) : u"";
+      return folderCounts ? FormatCount(static_cast<int64_t>(r.SubFoldersNumDirs()), format.FS()) : u"";
     case tcItems:
-      return folderCounts ? FormatCount(static_cast<int64_t>(r.SubFoldersNumFiles) + r.SubFoldersNumDirs, format.FS())
+      return folderCounts ? FormatCount(static_cast<int64_t>(r.SubFoldersNumFiles()) + r.SubFoldersNumDirs(), format.FS())
                           : u"";
     case tcModified:
       return ViewDateTimeText(group ? d.ModifiedDate : r.ModifiedDate, format.FS());

@@ -45,7 +45,7 @@ void RefreshTotals(TScanResults& results, const TScanFilter& filter) {
     if (i < results.ds.size()) {
       const std::string folder = WatchedFolderOf(results, i);
       if (!folder.empty()) GetDiskSizeInfo(NameFromBytes(folder), results.ds[i]);
-      results.ds[i].usedspace = store.MFTRoot ? store.MFTRoot->SubFoldersTotSizeAlloc : 0;
+      results.ds[i].usedspace = store.MFTRoot ? store.MFTRoot->SubFoldersTotSizeAlloc() : 0;
     }
   }
   results.Tree.RefreshFileGroupTotals();
@@ -91,7 +91,7 @@ TLiveEffect ApplyNewOrChangedFile(TScanResults& results, size_t slot, const TFol
   const std::u16string_view name = LeafName(item.Name);
   const std::string nameBytes = NameToBytes(name);
   PMFT_RECORD known = nullptr;
-  for (PMFT_RECORD r : folder->Children)
+  for (PMFT_RECORD r : folder->Children())
     if (!r->Deleted && std::u16string_view(r->Filename, NameLength(*r)) == name) known = r;
   if (!known) known = results.AddedEntry(folder, name);
   if (known) {

@@ -75,9 +75,9 @@ TDuplicateSearch::~TDuplicateSearch() = default;
 
 bool TDuplicateSearch::Matches(const TMFT_RECORD& r) {
   if (!FHaveRef) return false;
-  if (r.SubFoldersTotSize != FRefSize || r.SubFoldersNumFiles != FRefFiles || r.SubFoldersNumDirs != FRefDirs)
+  if (r.SubFoldersTotSize() != FRefSize || r.SubFoldersNumFiles() != FRefFiles || r.SubFoldersNumDirs() != FRefDirs)
     return false;
-  if (r.SubFoldersTotSize == 0 && r.SubFoldersTotSizeAlloc == 0) return false;
+  if (r.SubFoldersTotSize() == 0 && r.SubFoldersTotSizeAlloc() == 0) return false;
   if (FMode == DUP_NAME_SIZE_DATE && !(std::fabs(r.ModifiedDate - FRefDate) < kDupDateTolerance)) return false;
   if (!FRefNamed) {
     NormalizeDupNameInto(std::u16string_view(FRef->Filename, NameLength(*FRef)), FRefName);
@@ -90,9 +90,9 @@ bool TDuplicateSearch::Matches(const TMFT_RECORD& r) {
 void TDuplicateSearch::StartRun(const TMFT_RECORD& r) {
   FRef = &r;
   FRefNamed = false;
-  FRefSize = r.SubFoldersTotSize;
-  FRefFiles = r.SubFoldersNumFiles;
-  FRefDirs = r.SubFoldersNumDirs;
+  FRefSize = r.SubFoldersTotSize();
+  FRefFiles = r.SubFoldersNumFiles();
+  FRefDirs = r.SubFoldersNumDirs();
   FRefDate = r.ModifiedDate;
   FHaveRef = true;
   FGroup = nullptr;

@@ -114,8 +114,8 @@ void TFileTypeStats::BuildFileTypeStats(const TNTFS_FILES_ARRAY& m,
   for (const auto& store : m) {
     if (!store) continue;
     if (const TMFT_RECORD* root = RootOf(*store)) {
-      sumSize = SaturatingAdd(sumSize, root->SubFoldersTotSize);
-      sumAlloc = SaturatingAdd(sumAlloc, root->SubFoldersTotSizeAlloc);
+      sumSize = SaturatingAdd(sumSize, root->SubFoldersTotSize());
+      sumAlloc = SaturatingAdd(sumAlloc, root->SubFoldersTotSizeAlloc());
     }
   }
   Rows.reserve(ExtSizes.size());

@@ -76,10 +76,10 @@ bool MatchComparison(const TMFT_RECORD& r, const TFilterItem& item, bool testSiz
   const bool folder = r.IsFolder();
   switch (item.sizeoptype) {
     case SOT_SIZE:
-      return !testSizes || Compare(folder ? r.SubFoldersTotSize : r.FileSize, item.sizeop, item.sizebytes);
+      return !testSizes || Compare(folder ? r.SubFoldersTotSize() : r.FileSize, item.sizeop, item.sizebytes);
     case SOT_ALLOC:
       return !testSizes ||
-             Compare(folder ? r.SubFoldersTotSizeAlloc : r.AllocSize, item.sizeop, item.sizebytes);
+             Compare(folder ? r.SubFoldersTotSizeAlloc() : r.AllocSize, item.sizeop, item.sizebytes);
     case SOT_DATE: {
       const double local = r.ModifiedDate + StartupLocalOffset();
       if (!std::isfinite(local) || std::fabs(local) > 1e9) return false;
@@ -93,7 +93,7 @@ bool MatchComparison(const TMFT_RECORD& r, const TFilterItem& item, bool testSiz
                      item.sizeop, item.sizebytes);
     case SOT_DUPSIZE:
       return Compare(r.DupFiles ? SaturatingMul(static_cast<uint64_t>(std::max(r.DupFiles->dupcount, 0)),
-                                                r.SubFoldersTotSize)
+                                                r.SubFoldersTotSize())
                                 : 0,
                      item.sizeop, item.sizebytes);
     case SOT_DATETIME: return CompareDateTime(r.ModifiedDate, item.sizeop, item.sotime);

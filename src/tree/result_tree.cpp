@@ -15,6 +15,15 @@ static_assert(sizeof(TreeNodeData) + 16 == 64, "a tree node is meant to take 64 
 
 namespace {
 
+// A file group reports the figures of its folder's own files, below and in itself.
+void SetFileGroupTotals(TFolderTotals& t, const TMFT_RECORD& folder) {
+  t.ThisFolderNumFiles = t.SubFoldersNumFiles = folder.ThisFolderNumFiles();
+  t.ThisFolderNumDirs = t.SubFoldersNumDirs = folder.ThisFolderNumDirs();
+  t.ThisFolderTotSize = t.SubFoldersTotSize = folder.ThisFolderTotSize();
+  t.ThisFolderTotSizeAlloc = t.SubFoldersTotSizeAlloc = folder.ThisFolderTotSizeAlloc();
+  t.Children = TChildList{nullptr, 0};
+}
+
 template <typename T>
 int Ascending(T a, T b) {
   return a < b ? -1 : (b < a ? 1 : 0);
@@ -151,7 +160,7 @@ void TResultTree::MakeChildren(TNodeId n) {
   const int32_t level = At(n).Data.Level;
   uint32_t folders = 0, files = 0;
   if (r)
-    for (PMFT_RECORD c : r->Children) {
+    for (PMFT_RECORD c : r->Children()) {
       if (!c || c->Filtered) continue;
       ++(c->IsFolder() ? folders : files);
     }
@@ -174,19 +183,17 @@ void TResultTree::MakeChildren(TNodeId n) {
     c.Data.Record = rec;
   };
   if (r)
-    for (PMFT_RECORD c : r->Children)
+    for (PMFT_RECORD c : r->Children())
       if (c && !c->Filtered && c->IsFolder()) place(next++, n, c, level + 1);
 
   if (group) {
     const TNodeId g = next++;
-    TMFT_RECORD& copy = FFileNodes.emplace_back(*r);
+    TFileGroupRecord& group = FFileNodes.emplace_back(TFileGroupRecord{*r, {}});
+    TMFT_RECORD& copy = group.Record;
+    copy.Totals = &group.Totals;
     copy.FileRecFlags = 0;  // the group counts as a file
-    copy.SubFoldersTotSize = r->ThisFolderTotSize;
-    copy.SubFoldersTotSizeAlloc = r->ThisFolderTotSizeAlloc;
-    copy.SubFoldersNumFiles = r->ThisFolderNumFiles;
-    copy.SubFoldersNumDirs = r->ThisFolderNumDirs;
+    SetFileGroupTotals(group.Totals, *r);
     copy.Deleted = false;
-    copy.Children = TChildList{};
     copy.DupFiles = nullptr;  // the group is no member of the folder's duplicate group
     TNode& gn = At(g);
     gn.Parent = n;
@@ -200,7 +207,7 @@ void TResultTree::MakeChildren(TNodeId n) {
     const TNodeId firstFile = NewNodes(files);
     TNodeId f = firstFile;
     TDateTime newest = 0;
-    for (PMFT_RECORD c : r->Children)
+    for (PMFT_RECORD c : r->Children())
       if (c && !c->Filtered && !c->IsFolder()) {
         place(f++, g, c, level + 2);
         newest = std::max(newest, c->ModifiedDate);
@@ -211,7 +218,7 @@ void TResultTree::MakeChildren(TNodeId n) {
     gn2.Data.ModifiedDate = newest;
     SortChildren(g);
   } else if (r) {
-    for (PMFT_RECORD c : r->Children)
+    for (PMFT_RECORD c : r->Children())
       if (c && !c->Filtered && !c->IsFolder()) place(next++, n, c, level + 1);
   }
   SortChildren(n);
@@ -245,7 +252,7 @@ void TResultTree::PrefetchChildRecords(TNodeId n) const {
   for (uint32_t i = 0; i < count; ++i)
     if (const TMFT_RECORD* r = At(node.FirstChild + i).Data.Record) {
       __builtin_prefetch(&r->Filename);
-      __builtin_prefetch(&r->SubFoldersTotSize);
+      __builtin_prefetch(&r->Totals);
       __builtin_prefetch(&r->FileRecFlags);
     }
 }
@@ -269,7 +276,7 @@ bool TResultTree::HasChildren(TNodeId n) const {
   const TNode& node = At(n);
   if (node.FirstChild != kNoNode) return node.ChildCount > 0;
   if (const PMFT_RECORD r = node.Data.Record)
-    for (PMFT_RECORD c : r->Children)
+    for (PMFT_RECORD c : r->Children())
       if (c && !c->Filtered) return true;
   return false;
 }
@@ -310,18 +317,18 @@ int TResultTree::vstCompareNodes(TNodeId a, TNodeId b, int column) const {
       if (da.IsFileNode != db.IsFileNode) return da.IsFileNode ? 1 : -1;
       break;
     case tcPercentOfParent:
-    case tcAllocated: c = Ascending(ra->SubFoldersTotSizeAlloc, rb->SubFoldersTotSizeAlloc); break;
-    case tcSize: c = Ascending(ra->SubFoldersTotSize, rb->SubFoldersTotSize); break;
-    case tcFiles: c = Ascending(ra->SubFoldersNumFiles, rb->SubFoldersNumFiles); break;
+    case tcAllocated: c = Ascending(ra->SubFoldersTotSizeAlloc(), rb->SubFoldersTotSizeAlloc()); break;
+    case tcSize: c = Ascending(ra->SubFoldersTotSize(), rb->SubFoldersTotSize()); break;
+    case tcFiles: c = Ascending(ra->SubFoldersNumFiles(), rb->SubFoldersNumFiles()); break;
     case tcModified:
       c = Ascending(da.IsFileNode ? da.ModifiedDate : ra->ModifiedDate,
                     db.IsFileNode ? db.ModifiedDate : rb->ModifiedDate);
       break;
     case tcAttributes: c = Ascending(ra->DOSAttrib, rb->DOSAttrib); break;
-    case tcFolders: c = Ascending(ra->SubFoldersNumDirs, rb->SubFoldersNumDirs); break;
+    case tcFolders: c = Ascending(ra->SubFoldersNumDirs(), rb->SubFoldersNumDirs()); break;
     case tcItems:
-      c = Ascending(int64_t{ra->SubFoldersNumFiles} + ra->SubFoldersNumDirs,
-                    int64_t{rb->SubFoldersNumFiles} + rb->SubFoldersNumDirs);
+      c = Ascending(int64_t{ra->SubFoldersNumFiles()} + ra->SubFoldersNumDirs(),
+                    int64_t{rb->SubFoldersNumFiles()} + rb->SubFoldersNumDirs());
       break;
     default: break;
   }
@@ -336,7 +343,7 @@ void TResultTree::SortIds(std::vector<TNodeId>& ids, ValueOf valueOf) const {
   for (TNodeId id : ids)
     if (const TMFT_RECORD* r = At(id).Data.Record) {
       __builtin_prefetch(&r->Filename);
-      __builtin_prefetch(&r->SubFoldersTotSize);
+      __builtin_prefetch(&r->Totals);
     }
   for (TNodeId id : ids)
     if (const TMFT_RECORD* r = At(id).Data.Record) __builtin_prefetch(r->Filename);
@@ -374,17 +381,17 @@ void TResultTree::SortChildren(TNodeId n) {
     using TRecord = const TMFT_RECORD&;
     switch (FSort.Column) {
       case tcPercentOfParent:
-      case tcAllocated: SortIds<uint64_t>(ids, [](TData, TRecord r) { return r.SubFoldersTotSizeAlloc; }); break;
-      case tcSize: SortIds<uint64_t>(ids, [](TData, TRecord r) { return r.SubFoldersTotSize; }); break;
-      case tcFiles: SortIds<uint64_t>(ids, [](TData, TRecord r) { return Ordered(int64_t{r.SubFoldersNumFiles}); }); break;
+      case tcAllocated: SortIds<uint64_t>(ids, [](TData, TRecord r) { return r.SubFoldersTotSizeAlloc(); }); break;
+      case tcSize: SortIds<uint64_t>(ids, [](TData, TRecord r) { return r.SubFoldersTotSize(); }); break;
+      case tcFiles: SortIds<uint64_t>(ids, [](TData, TRecord r) { return Ordered(int64_t{r.SubFoldersNumFiles()}); }); break;
       case tcModified:
         SortIds<double>(ids, [](TData d, TRecord r) { return d.IsFileNode ? d.ModifiedDate : r.ModifiedDate; });
         break;
       case tcAttributes: SortIds<uint64_t>(ids, [](TData, TRecord r) { return uint64_t{r.DOSAttrib}; }); break;
-      case tcFolders: SortIds<uint64_t>(ids, [](TData, TRecord r) { return Ordered(int64_t{r.SubFoldersNumDirs}); }); break;
+      case tcFolders: SortIds<uint64_t>(ids, [](TData, TRecord r) { return Ordered(int64_t{r.SubFoldersNumDirs()}); }); break;
       case tcItems:
         SortIds<uint64_t>(ids, [](TData, TRecord r) {
-          return Ordered(int64_t{r.SubFoldersNumFiles} + r.SubFoldersNumDirs);
+          return Ordered(int64_t{r.SubFoldersNumFiles()} + r.SubFoldersNumDirs());
         });
         break;
       default: SortIds<uint64_t>(ids, [](TData, TRecord) { return uint64_t{0}; }); break;
@@ -502,12 +509,7 @@ void TResultTree::MarkDeleted(TNodeId n, std::vector<TNodeId>& DeletedNodesList)
 void TResultTree::RefreshFileGroupTotals() {
   for (TNodeId g : FFileNodesTree) {
     const TreeNodeData& d = Data(g);
-    const TMFT_RECORD& folder = *d.ParentRecord;
-    TMFT_RECORD& copy = *d.Record;
-    copy.ThisFolderNumFiles = copy.SubFoldersNumFiles = folder.ThisFolderNumFiles;
-    copy.ThisFolderNumDirs = copy.SubFoldersNumDirs = folder.ThisFolderNumDirs;
-    copy.ThisFolderTotSize = copy.SubFoldersTotSize = folder.ThisFolderTotSize;
-    copy.ThisFolderTotSizeAlloc = copy.SubFoldersTotSizeAlloc = folder.ThisFolderTotSizeAlloc;
+    SetFileGroupTotals(*d.Record->Totals, *d.ParentRecord);
   }
 }
 

@@ -133,7 +133,6 @@ class TResultTree {
   void ClearTreemapCaches();
 
   // The private folder copies behind the file-group nodes, and those nodes.
-  const std::deque<TMFT_RECORD>& FileNodes() const { return FFileNodes; }
   const std::vector<TNodeId>& FileNodesTree() const { return FFileNodesTree; }
 
  private:
@@ -161,6 +160,12 @@ class TResultTree {
   size_t FCount = 0;
   std::vector<const TNTFS_FILES*> FTopStores;  // store of each top-level node, by id - 1
   TTreeSort FSort;
-  std::deque<TMFT_RECORD> FFileNodes;
+  // A folder's files shown as one node: a copy of the folder's record that counts as a
+  // file, with totals of its own (those of the folder's files). Never moved once made.
+  struct TFileGroupRecord {
+    TMFT_RECORD Record;
+    TFolderTotals Totals;
+  };
+  std::deque<TFileGroupRecord> FFileNodes;
   std::vector<TNodeId> FFileNodesTree;
 };

@@ -129,8 +129,8 @@ void TTreemapRenderer::Draw(TTreemapBitmap& bitmap, const TTreemapDrawSettings& 
     if (store) roots[i] = FTree.RootNodeOf(store);
     if (roots[i] != kNoNode) {
       if (const TMFT_RECORD* r = FTree.Data(roots[i]).Record) {
-        measures[i].Size = r->SubFoldersTotSize;
-        measures[i].Allocated = r->SubFoldersTotSizeAlloc;
+        measures[i].Size = r->SubFoldersTotSize();
+        measures[i].Allocated = r->SubFoldersTotSizeAlloc();
         strip += u"[" + store->GetFullPath(r) + u"] ";
       }
     }
@@ -174,8 +174,8 @@ void TTreemapRenderer::CountSkipped(TLane& lane, TNodeId node) {
   if (!FCounting) return;
   const TreeNodeData& d = FTree.Data(node);
   if (d.IsFileNode || !d.Record) return;
-  lane.Skipped += static_cast<uint64_t>(std::max(d.Record->SubFoldersNumFiles, 0)) +
-                  static_cast<uint64_t>(std::max(d.Record->SubFoldersNumDirs, 0)) + 1;
+  lane.Skipped += static_cast<uint64_t>(std::max(d.Record->SubFoldersNumFiles(), 0)) +
+                  static_cast<uint64_t>(std::max(d.Record->SubFoldersNumDirs(), 0)) + 1;
   if (&lane == &FMain) ReportProgress();
 }
 
@@ -323,7 +323,7 @@ bool TTreemapRenderer::DrawTreemapNode(TLane& lane, bool isTop, TNodeId node, TR
   for (const TNodeId child : ids)
     if (const TMFT_RECORD* cr = FTree.Data(child).Record) {
       __builtin_prefetch(&cr->Filename);
-      __builtin_prefetch(&cr->SubFoldersTotSize);
+      __builtin_prefetch(&cr->Totals);
       __builtin_prefetch(&cr->FileRecFlags);
     }
   if (FSortChildren) {
@@ -341,9 +341,9 @@ bool TTreemapRenderer::DrawTreemapNode(TLane& lane, bool isTop, TNodeId node, TR
     if (!cr) continue;
     uint64_t measure;
     if (FAllocated)
-      measure = cr->DoNotCountFlag ? 0 : cr->SubFoldersTotSizeAlloc;
+      measure = cr->DoNotCountFlag ? 0 : cr->SubFoldersTotSizeAlloc();
     else
-      measure = cr->SubFoldersTotSize;
+      measure = cr->SubFoldersTotSize();
     if (measure == 0) continue;
     items.push_back({&cd, measure});
     ids[kept++] = child;  // ids now parallel to items
@@ -446,7 +446,7 @@ void TTreemapRenderer::DrawFolderLabel(TNodeId node, const TPixelRect& r) {
   if (name.empty() || name.back() != delimiter) name += delimiter;
   if (FTree.Parent(node) == kInvisibleRoot && RootCaption)
     if (auto caption = RootCaption(FStore)) name = *caption;
-  const uint64_t size = FAllocated ? rec.SubFoldersTotSizeAlloc : rec.SubFoldersTotSize;
+  const uint64_t size = FAllocated ? rec.SubFoldersTotSizeAlloc() : rec.SubFoldersTotSize();
   DrawFittedLine(SplitAtBlanks(name), u"(" + SizeText(size) + u")", r.Left + 4, r.Top,
                  r.Right - 2, r.Top + iTREEMAPTEXTHEIGHT);
 }
@@ -463,7 +463,7 @@ void TTreemapRenderer::DrawFittedLine(const std::vector<std::u16string>& words,
 void TTreemapRenderer::DrawLeafLabel(const TMFT_RECORD& rec, const TPixelRect& r) {
   uint64_t size;
   if (rec.IsFolder())
-    size = FAllocated ? rec.SubFoldersTotSizeAlloc : rec.SubFoldersTotSize;
+    size = FAllocated ? rec.SubFoldersTotSizeAlloc() : rec.SubFoldersTotSize();
   else
     size = FAllocated ? rec.AllocSize : rec.FileSize;
   const int left = r.Left + 4, top = r.Top, right = r.Right - 2, bottom = r.Bottom;

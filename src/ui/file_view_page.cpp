@@ -537,8 +537,8 @@ void TFileViewPage::UpdateFilesSelectionStatus() {
   uint64_t size = 0, alloc = 0;
   for (const QModelIndex& i : rows)
     if (const TMFT_RECORD* r = FModel->RecordOf(i)) {
-      size += r->SubFoldersTotSize;
-      alloc += r->SubFoldersTotSizeAlloc;
+      size += r->SubFoldersTotSize();
+      alloc += r->SubFoldersTotSizeAlloc();
     }
   sbFilesSelection->setText(Tr(u"          已选文件").trimmed() + QStringLiteral(": ") +
                             QStr(FormatCount(static_cast<int64_t>(rows.size()), FFormat.FS())) + QStringLiteral("  ") +
@@ -586,12 +586,12 @@ std::u16string TFileViewPage::ClipboardText() const {
   auto line = [&](const QModelIndex& i, int level) {
     const TNTFS_FILES* store = FModel->StoreOf(i);
     const TMFT_RECORD* r = FModel->RecordOf(i);
-    if (store && r) AppendClipboardLine(text, r->SubFoldersTotSize, level, store->GetFullPath(r), FFormat);
+    if (store && r) AppendClipboardLine(text, r->SubFoldersTotSize(), level, store->GetFullPath(r), FFormat);
   };
   const std::vector<TSelectedRecord> selected = SelectedRecords();
   if (!selected.empty()) {
     for (const TSelectedRecord& s : selected)
-      AppendClipboardLine(text, s.Record->SubFoldersTotSize, 1, s.Store->GetFullPath(s.Record), FFormat);
+      AppendClipboardLine(text, s.Record->SubFoldersTotSize(), 1, s.Store->GetFullPath(s.Record), FFormat);
     return text;
   }
   // Every visible row: the top-level rows and the children of those expanded.

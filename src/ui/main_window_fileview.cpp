@@ -84,7 +84,7 @@ std::u16string TfrmQuorvelMain::TreeClipboardText() {
       label = tree.FullPath(n);
     else
       label = std::u16string(d.Record->Filename ? d.Record->Filename : u"", NameLength(*d.Record));
-    AppendClipboardLine(text, d.Record->SubFoldersTotSize, d.Level, label, FFormat);
+    AppendClipboardLine(text, d.Record->SubFoldersTotSize(), d.Level, label, FFormat);
   };
   // A folder gives its line and, when open, its visible content in the view's order; a
   // file-group node stands for its files with its summary line.

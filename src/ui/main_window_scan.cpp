@@ -508,7 +508,7 @@ void TfrmQuorvelMain::UpdateSelectionInfo() {
     lblSpaceFreePerc->clear();
     const TNodeId top = FResults.Tree.TopLevelCount() ? FResults.Tree.Child(kInvisibleRoot, 0) : kNoNode;
     if (top != kNoNode && FResults.Tree.Data(top).Record)
-      lblSpaceUsed->setText(QStr(FFormat.FormatSize(FResults.Tree.Data(top).Record->SubFoldersTotSizeAlloc)));
+      lblSpaceUsed->setText(QStr(FFormat.FormatSize(FResults.Tree.Data(top).Record->SubFoldersTotSizeAlloc())));
     else
       na(lblSpaceUsed);
   } else if (kind == DT_MULTIPLE) {

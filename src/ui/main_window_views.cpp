@@ -82,11 +82,11 @@ void TfrmQuorvelMain::UpdateTreeSelectionStatus() {
     const TreeNodeData& d = FResults.Tree.Data(n);
     if (!d.Record) continue;
     const TMFT_RECORD& r = *d.Record;
-    files += d.IsFileNode ? static_cast<uint64_t>(std::max(r.ThisFolderNumFiles, 0))
-             : r.IsFolder() ? static_cast<uint64_t>(std::max(r.SubFoldersNumFiles, 0))
+    files += d.IsFileNode ? static_cast<uint64_t>(std::max(r.ThisFolderNumFiles(), 0))
+             : r.IsFolder() ? static_cast<uint64_t>(std::max(r.SubFoldersNumFiles(), 0))
                             : 1;
-    size += r.SubFoldersTotSize;
-    allocated += r.SubFoldersTotSizeAlloc;
+    size += r.SubFoldersTotSize();
+    allocated += r.SubFoldersTotSizeAlloc();
   }
   if (selected.empty() || (selected.size() == 1 && *selected.begin() == kInvisibleRoot)) {
     sbTreeSelection->clear();

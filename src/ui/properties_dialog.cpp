@@ -69,12 +69,12 @@ TPropertiesDialog::TPropertiesDialog(const std::vector<TPropertiesEntry>& entrie
       type = t.comment().isEmpty() ? t.name() : t.comment() + QStringLiteral(" (") + t.name() + u')';
     }
     row("lblPropType", u"类型:", type);
-    row("lblPropSize", u"大小:", SizeText(format, r.SubFoldersTotSize));
-    row("lblPropAllocated", u"占用空间:", SizeText(format, r.SubFoldersTotSizeAlloc));
+    row("lblPropSize", u"大小:", SizeText(format, r.SubFoldersTotSize()));
+    row("lblPropAllocated", u"占用空间:", SizeText(format, r.SubFoldersTotSizeAlloc()));
     if (r.IsFolder())
       row("lblPropContains", u"包含:",
-          QStr(FormatCount(static_cast<int64_t>(r.SubFoldersNumFiles))) + u' ' + Tr(u"个文件") + QStringLiteral(", ") +
-              QStr(FormatCount(static_cast<int64_t>(r.SubFoldersNumDirs))) + u' ' + Tr(u"个文件夹"));
+          QStr(FormatCount(static_cast<int64_t>(r.SubFoldersNumFiles()))) + u' ' + Tr(u"个文件") + QStringLiteral(", ") +
+              QStr(FormatCount(static_cast<int64_t>(r.SubFoldersNumDirs()))) + u' ' + Tr(u"个文件夹"));
     row("lblPropModified", u"修改时间:", DateText(r.ModifiedDate));
     row("lblPropCreated", u"创建时间:", DateText(r.CreatedDate));
     row("lblPropAccessed", u"访问时间:", DateText(r.LastAccessDate));
@@ -94,11 +94,11 @@ TPropertiesDialog::TPropertiesDialog(const std::vector<TPropertiesEntry>& entrie
     int64_t files = 0, folders = 0;
     for (const TPropertiesEntry& e : entries) {
       if (!e.Record) continue;
-      size += e.Record->SubFoldersTotSize;
-      allocated += e.Record->SubFoldersTotSizeAlloc;
+      size += e.Record->SubFoldersTotSize();
+      allocated += e.Record->SubFoldersTotSizeAlloc();
       if (e.Record->IsFolder()) {
-        files += e.Record->SubFoldersNumFiles;
-        folders += 1 + e.Record->SubFoldersNumDirs;
+        files += e.Record->SubFoldersNumFiles();
+        folders += 1 + e.Record->SubFoldersNumDirs();
       } else {
         ++files;
       }

@@ -271,8 +271,8 @@ QString TTreemapPanel::HintFor(TNodeId node) const {
   const TreeNodeData& d = FResults.Tree.Data(node);
   const TMFT_RECORD& r = *d.Record;
   const bool folder = r.IsFolder() || d.IsFileNode;
-  const uint64_t size = folder ? r.SubFoldersTotSize : r.FileSize;
-  const uint64_t allocated = folder ? r.SubFoldersTotSizeAlloc : r.AllocSize;
+  const uint64_t size = folder ? r.SubFoldersTotSize() : r.FileSize;
+  const uint64_t allocated = folder ? r.SubFoldersTotSizeAlloc() : r.AllocSize;
   QString alloc = QStr(FFormat.FormatSize(allocated));
   // A hard link counted elsewhere: its allocation is shown, in parentheses.
   if (r.DoNotCountFlag) alloc = QLatin1Char('(') + alloc + QLatin1Char(')');

@@ -64,8 +64,8 @@ TEST(DeviceSources, ScannedOnItsThreadWhileTheListIsBuiltAgain) {
   (void)lists;  // the lists made meanwhile only need to have been made safely
   ASSERT_TRUE(scanned.Errors.empty()) << scanned.Errors[0].Message;
   ASSERT_EQ(scanned.m.size(), 1u);
-  EXPECT_EQ(scanned.m[0]->MFTRoot->SubFoldersTotSize, 20u * 50u * 10u);
-  EXPECT_EQ(scanned.m[0]->MFTRoot->SubFoldersNumFiles, 1000);
+  EXPECT_EQ(scanned.m[0]->MFTRoot->SubFoldersTotSize(), 20u * 50u * 10u);
+  EXPECT_EQ(scanned.m[0]->MFTRoot->SubFoldersNumFiles(), 1000);
   EXPECT_TRUE(fake->AllClosed());
 
   // Unplugged in the middle: the error names the source, the entries read stay.
@@ -75,8 +75,8 @@ TEST(DeviceSources, ScannedOnItsThreadWhileTheListIsBuiltAgain) {
   ASSERT_EQ(scanned.Errors.size(), 1u);
   EXPECT_EQ(scanned.Errors[0].Source, u"Phone");
   ASSERT_TRUE(scanned.m[0]);
-  EXPECT_GT(scanned.m[0]->MFTRoot->SubFoldersNumFiles, 0);
-  EXPECT_LT(scanned.m[0]->MFTRoot->SubFoldersNumFiles, 1000);
+  EXPECT_GT(scanned.m[0]->MFTRoot->SubFoldersNumFiles(), 0);
+  EXPECT_LT(scanned.m[0]->MFTRoot->SubFoldersNumFiles(), 1000);
 }
 
 namespace {

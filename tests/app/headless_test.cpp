@@ -50,7 +50,7 @@ THeadlessWriter TotalsWriter(std::vector<std::string>* calls = nullptr) {
     std::ofstream out(given);
     if (!out) throw std::runtime_error("Could not create " + given);
     for (const auto& s : ctx.Results.m)
-      if (s) out << s->MFTRoot->SubFoldersTotSize << "\n";
+      if (s) out << s->MFTRoot->SubFoldersTotSize() << "\n";
     return std::vector<std::string>{given};
   };
 }
@@ -125,7 +125,7 @@ TEST(Headless, TheResultsOutliveTheRunWhenSomebodyKeepsThem) {
     EXPECT_EQ(outcome.ExitStatus, fails ? 1 : 0) << outcome.Message;
     EXPECT_EQ(handedOver, 1);
     ASSERT_TRUE(kept && kept->HasStores());
-    EXPECT_EQ(kept->m[0]->MFTRoot->SubFoldersTotSize, 300u);
+    EXPECT_EQ(kept->m[0]->MFTRoot->SubFoldersTotSize(), 300u);
     EXPECT_GT(kept->Tree.NodeCount(), 0u);
   }
 }
@@ -203,9 +203,9 @@ TEST(Headless, DumpOfAnImageEndToEndScansBackToTheSameTotals) {
   TNTFS_FILES direct(VolumeSource, NameFromBytes(image));
   direct.ProcessMFTRecords();
   direct.CalculateDirSizes(true, false, true, false, false);
-  EXPECT_EQ(fromDump.MFTRoot->SubFoldersTotSize, direct.MFTRoot->SubFoldersTotSize);
-  EXPECT_EQ(fromDump.MFTRoot->SubFoldersTotSizeAlloc, direct.MFTRoot->SubFoldersTotSizeAlloc);
-  EXPECT_EQ(fromDump.MFTRoot->SubFoldersNumFiles, direct.MFTRoot->SubFoldersNumFiles);
+  EXPECT_EQ(fromDump.MFTRoot->SubFoldersTotSize(), direct.MFTRoot->SubFoldersTotSize());
+  EXPECT_EQ(fromDump.MFTRoot->SubFoldersTotSizeAlloc(), direct.MFTRoot->SubFoldersTotSizeAlloc());
+  EXPECT_EQ(fromDump.MFTRoot->SubFoldersNumFiles(), direct.MFTRoot->SubFoldersNumFiles());
   EXPECT_EQ(ntfs_images::StoreListing(fromDump), ntfs_images::StoreListing(direct));
 }
 

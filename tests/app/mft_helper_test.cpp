@@ -44,7 +44,7 @@ TEST(MftHelper, StreamReadsAsADumpRootedAtTheMountPoint) {
     EXPECT_EQ(NameToBytes(viaHelper->GetFullPath(viaHelper->MFTRoot)), "/mnt/win");
     EXPECT_EQ(viaHelper->PathDelimiter(), u'/');
     EXPECT_EQ(StoreListing(*viaHelper), StoreListing(*direct));
-    EXPECT_EQ(viaHelper->MFTRoot->SubFoldersTotSizeAlloc, direct->MFTRoot->SubFoldersTotSizeAlloc);
+    EXPECT_EQ(viaHelper->MFTRoot->SubFoldersTotSizeAlloc(), direct->MFTRoot->SubFoldersTotSizeAlloc());
     EXPECT_EQ(viaHelper->FVolData.BytesPerCluster, direct->FVolData.BytesPerCluster);
   }
 }

@@ -116,11 +116,11 @@ TEST(ScanOrchestration, FolderImageAndDumpTogetherWithFailingSourcesDropped) {
 
   // Each kept source holds what it would hold scanned on its own.
   const TMFT_RECORD* walked = scanned.m[0]->MFTRoot;
-  EXPECT_EQ(walked->SubFoldersTotSize, 6000u);
-  EXPECT_EQ(walked->SubFoldersNumFiles, 2);
+  EXPECT_EQ(walked->SubFoldersTotSize(), 6000u);
+  EXPECT_EQ(walked->SubFoldersNumFiles(), 2);
   const auto direct = DirectScan(image);
   EXPECT_EQ(StoreListing(*scanned.m[1]), StoreListing(*direct));
-  EXPECT_EQ(scanned.m[1]->MFTRoot->SubFoldersTotSize, direct->MFTRoot->SubFoldersTotSize);
+  EXPECT_EQ(scanned.m[1]->MFTRoot->SubFoldersTotSize(), direct->MFTRoot->SubFoldersTotSize());
   EXPECT_EQ(StoreListing(*scanned.m[3]), StoreListing(*direct));
   EXPECT_EQ(scanned.m[3]->PathDelimiter(), u'\\');  // a dump keeps its Windows-style root
 
@@ -160,7 +160,7 @@ TEST(ScanOrchestration, FolderImageAndDumpTogetherWithFailingSourcesDropped) {
   EXPECT_TRUE(ds[1].hastotalandfreespace);
   EXPECT_EQ(ds[1].totalspace,
             static_cast<uint64_t>(direct->FVolData.TotalClusters) * direct->FVolData.BytesPerCluster);
-  EXPECT_EQ(ds[1].usedspace, scanned.m[1]->MFTRoot->SubFoldersTotSizeAlloc);
+  EXPECT_EQ(ds[1].usedspace, scanned.m[1]->MFTRoot->SubFoldersTotSizeAlloc());
   EXPECT_FALSE(ds[4].hastotalandfreespace);
 }
 
@@ -179,7 +179,7 @@ TEST(ScanOrchestration, FiltersRunOnEachSourcesThread) {
   TScanOutcome scanned = scan.Run();
   ASSERT_TRUE(scanned.Errors.empty());
   // The exclude expression pruned the walk; the include expression hid y.bin afterwards.
-  EXPECT_EQ(scanned.m[0]->MFTRoot->SubFoldersTotSize, 100u);
+  EXPECT_EQ(scanned.m[0]->MFTRoot->SubFoldersTotSize(), 100u);
   EXPECT_EQ(scanned.CurrentDrive, NameFromBytes(tmp.Path()));
 }
 
@@ -209,7 +209,7 @@ TEST(ScanOrchestration, CancelStopsEveryStoreButKeepsWhatWasRead) {
     int64_t files = 0;
     for (const TMFT_RECORD* r : s->FFileList)
       if (r && !r->IsFolder() && !r->Deleted) ++files;
-    EXPECT_EQ(s->MFTRoot->SubFoldersNumFiles, files);
+    EXPECT_EQ(s->MFTRoot->SubFoldersNumFiles(), files);
   }
 
   // Cancelled from the waiting thread while the workers run.
@@ -266,8 +266,8 @@ TEST(ScanOrchestration, WholeDriveReadKeepsTheFolderWithItsRecordNumbers) {
     const auto want = RecNosBelow(*direct, original);
     ASSERT_FALSE(want.empty());
     EXPECT_EQ(RecNosBelow(folder, folder.MFTRoot), want);
-    EXPECT_EQ(folder.MFTRoot->SubFoldersTotSize, original->SubFoldersTotSize);
-    EXPECT_EQ(folder.MFTRoot->SubFoldersNumFiles, original->SubFoldersNumFiles);
+    EXPECT_EQ(folder.MFTRoot->SubFoldersTotSize(), original->SubFoldersTotSize());
+    EXPECT_EQ(folder.MFTRoot->SubFoldersNumFiles(), original->SubFoldersNumFiles());
     // Looked up by record number, like a drive's store.
     for (const auto& [path, recno] : want) EXPECT_NE(folder.FileEntry(recno), nullptr) << path;
   }

@@ -106,7 +106,7 @@ TEST(ScanResults, AScanOwnsItsStoresUntilFinishedAndNeverFreesOneBeingRead) {
   // The orchestrator is ready for the next scan.
   scan.Start(TScanRequest::Of(DT_FOLDER, NameFromBytes(tmp / "shown")), PlainEnvironment());
   EXPECT_TRUE(results.Load(PollUntilFinished(scan), {}));
-  EXPECT_EQ(results.m[0]->MFTRoot->SubFoldersTotSize, 300u);
+  EXPECT_EQ(results.m[0]->MFTRoot->SubFoldersTotSize(), 300u);
 }
 
 // The kind given with a source decides how it is read, never its name.
@@ -125,9 +125,9 @@ TEST(ScanResults, TheSourceKindDecidesNotTheName) {
   ASSERT_TRUE(results.Errors.empty()) << results.Errors[0].Message;
   ASSERT_EQ(results.m.size(), 2u);
   EXPECT_FALSE(results.m[0]->WasCSVFile);
-  EXPECT_EQ(results.m[0]->MFTRoot->SubFoldersTotSize, 700u) << "a folder named like a CSV file is walked";
+  EXPECT_EQ(results.m[0]->MFTRoot->SubFoldersTotSize(), 700u) << "a folder named like a CSV file is walked";
   EXPECT_TRUE(results.m[1]->WasCSVFile);
-  EXPECT_EQ(results.m[1]->MFTRoot->SubFoldersTotSize, 2250u) << "a CSV file of any name is imported";
+  EXPECT_EQ(results.m[1]->MFTRoot->SubFoldersTotSize(), 2250u) << "a CSV file of any name is imported";
   ASSERT_EQ(results.Sources.size(), 2u);
   EXPECT_EQ(results.Sources[1].Kind, DT_CSVFILE);
   EXPECT_EQ(results.Tree.TopLevelCount(), 2u);
@@ -149,7 +149,7 @@ TEST(ScanResults, ApplyFilterHidesAndShowsAgainWithTotalsTreeAndFileTypes) {
   scan.Start(TScanRequest::Of(DT_FOLDER, NameFromBytes(tmp.Path())), PlainEnvironment());
   ASSERT_TRUE(results.Load(scan.Run(), {{}, {tcSize, true}, nullptr}));
   const TMFT_RECORD* root = results.m[0]->MFTRoot;
-  ASSERT_EQ(root->SubFoldersTotSize, 11150u);
+  ASSERT_EQ(root->SubFoldersTotSize(), 11150u);
   const TNodeId top = results.Tree.RootNodeOf(results.m[0].get());
 
   struct TCase {
@@ -168,7 +168,7 @@ TEST(ScanResults, ApplyFilterHidesAndShowsAgainWithTotalsTreeAndFileTypes) {
     results.ListOrder.SortStoreLists(results.m, CompareBySize);
     results.ApplyFilter(c.filter);
     EXPECT_EQ(results.ListOrder.LastSortMethod, nullptr);
-    EXPECT_EQ(root->SubFoldersTotSize, c.total);
+    EXPECT_EQ(root->SubFoldersTotSize(), c.total);
     EXPECT_EQ(results.FileTypes.ExtSizes.size(), c.fileTypes);
     EXPECT_EQ(results.Tree.Sort(), (TTreeSort{tcSize, true})) << "the tree keeps its order";
     ASSERT_EQ(results.Tree.RootNodeOf(results.m[0].get()), top);

@@ -99,10 +99,10 @@ TEST(CsvImport, WindowsDriveExport) {
   EXPECT_EQ(d.reservedspace, 1048576u);
 
   store->CalculateDirSizes(true, store->WasCSVFile, store->CSVHasFilesFlag, false, false);
-  EXPECT_EQ(store->MFTRoot->SubFoldersTotSize, 2250u);
-  EXPECT_EQ(store->MFTRoot->SubFoldersTotSizeAlloc, 12288u);  // the hard link's once
-  EXPECT_EQ(store->MFTRoot->SubFoldersNumFiles, 4);
-  EXPECT_EQ(store->MFTRoot->SubFoldersNumDirs, 2);
+  EXPECT_EQ(store->MFTRoot->SubFoldersTotSize(), 2250u);
+  EXPECT_EQ(store->MFTRoot->SubFoldersTotSizeAlloc(), 12288u);  // the hard link's once
+  EXPECT_EQ(store->MFTRoot->SubFoldersNumFiles(), 4);
+  EXPECT_EQ(store->MFTRoot->SubFoldersNumDirs(), 2);
 }
 
 TEST(CsvImport, LinuxFolderExportKeepsItsRoot) {
@@ -128,8 +128,8 @@ TEST(CsvImport, LinuxFolderExportKeepsItsRoot) {
   ASSERT_TRUE(paths.count(u"/home/me/x\\y"));  // a backslash is part of a Linux name
   EXPECT_EQ(store->DirEntry(paths[u"/home/me/sub"]->RecNo), paths[u"/home/me/sub"]);
   store->CalculateDirSizes(true, true, store->CSVHasFilesFlag, false, false);
-  EXPECT_EQ(store->MFTRoot->SubFoldersTotSize, 30u);
-  EXPECT_EQ(store->MFTRoot->SubFoldersNumFiles, 3);
+  EXPECT_EQ(store->MFTRoot->SubFoldersTotSize(), 30u);
+  EXPECT_EQ(store->MFTRoot->SubFoldersNumFiles(), 3);
 }
 
 TEST(CsvImport, MissingFoldersAreMadeAndCompletedByTheirRowLater) {
@@ -147,11 +147,11 @@ TEST(CsvImport, MissingFoldersAreMadeAndCompletedByTheirRowLater) {
   const PMFT_RECORD deep = paths[u"/srv/data/deep"];
   ASSERT_NE(deep, nullptr);
   EXPECT_EQ(deep->DOSAttrib, 17u);
-  EXPECT_EQ(deep->SubFoldersNumFiles, 1);
+  EXPECT_EQ(deep->SubFoldersNumFiles(), 1);
   EXPECT_EQ(paths[u"/srv/data/deep/er/c.bin"]->ParentMFTRec, paths[u"/srv/data/deep/er"]);
   store->CalculateDirSizes(true, true, true, false, false);
-  EXPECT_EQ(store->MFTRoot->SubFoldersTotSize, 13u);
-  EXPECT_EQ(store->MFTRoot->SubFoldersNumDirs, 2);
+  EXPECT_EQ(store->MFTRoot->SubFoldersTotSize(), 13u);
+  EXPECT_EQ(store->MFTRoot->SubFoldersNumDirs(), 2);
 }
 
 TEST(CsvImport, FoldersOnlyExportKeepsItsTotals) {
@@ -168,12 +168,12 @@ TEST(CsvImport, FoldersOnlyExportKeepsItsTotals) {
   store->CalculateDirSizes(true, true, store->CSVHasFilesFlag, false, false);
   auto paths = ByPath(*store);
   const PMFT_RECORD data = paths[u"D:\\Data"];
-  EXPECT_EQ(data->SubFoldersTotSize, 1000u);
-  EXPECT_EQ(data->SubFoldersTotSizeAlloc, 8192u);
-  EXPECT_EQ(data->SubFoldersNumFiles, 12);
-  EXPECT_EQ(data->SubFoldersNumDirs, 3);
-  EXPECT_EQ(paths[u"D:\\Data\\a"]->SubFoldersTotSize, 600u);
-  EXPECT_EQ(data->Children.size(), 2u);
+  EXPECT_EQ(data->SubFoldersTotSize(), 1000u);
+  EXPECT_EQ(data->SubFoldersTotSizeAlloc(), 8192u);
+  EXPECT_EQ(data->SubFoldersNumFiles(), 12);
+  EXPECT_EQ(data->SubFoldersNumDirs(), 3);
+  EXPECT_EQ(paths[u"D:\\Data\\a"]->SubFoldersTotSize(), 600u);
+  EXPECT_EQ(data->Children().size(), 2u);
 }
 
 TEST(CsvImport, QuotedNamesWithQuotesSeparatorsAndLineBreaks) {

@@ -7,7 +7,7 @@
 #include "support/store_builder.h"
 
 namespace {
-std::vector<PMFT_RECORD> ChildrenOf(PMFT_RECORD r) { return {r->Children.begin(), r->Children.end()}; }
+std::vector<PMFT_RECORD> ChildrenOf(PMFT_RECORD r) { return {r->Children().begin(), r->Children().end()}; }
 }  // namespace
 
 TEST(FolderTotals, HardLinkCountsSizeTwiceAndAllocationOnce) {
@@ -17,12 +17,12 @@ TEST(FolderTotals, HardLinkCountsSizeTwiceAndAllocationOnce) {
   PMFT_RECORD link = b.File(d, u"link", 10, 4096);
   link->DoNotCountFlag = true;
   b.Totals();
-  EXPECT_EQ(d->ThisFolderNumFiles, 2);
-  EXPECT_EQ(d->ThisFolderTotSize, 20u);
-  EXPECT_EQ(d->ThisFolderTotSizeAlloc, 4096u);
-  EXPECT_EQ(b.root->SubFoldersTotSize, 20u);
-  EXPECT_EQ(b.root->SubFoldersTotSizeAlloc, 4096u);
-  EXPECT_EQ(link->SubFoldersTotSizeAlloc, 4096u);  // a file shows its own figures
+  EXPECT_EQ(d->ThisFolderNumFiles(), 2);
+  EXPECT_EQ(d->ThisFolderTotSize(), 20u);
+  EXPECT_EQ(d->ThisFolderTotSizeAlloc(), 4096u);
+  EXPECT_EQ(b.root->SubFoldersTotSize(), 20u);
+  EXPECT_EQ(b.root->SubFoldersTotSizeAlloc(), 4096u);
+  EXPECT_EQ(link->SubFoldersTotSizeAlloc(), 4096u);  // a file shows its own figures
 }
 
 TEST(FolderTotals, DeletedAndFilteredEntries) {
@@ -36,17 +36,17 @@ TEST(FolderTotals, DeletedAndFilteredEntries) {
   PMFT_RECORD filteredFile = b.File(hidden, u"filtered", 5);
   filteredFile->Filtered = true;
   b.Totals();
-  EXPECT_EQ(gone->ThisFolderTotSize, 100u);  // its own figures stay
+  EXPECT_EQ(gone->ThisFolderTotSize(), 100u);  // its own figures stay
   EXPECT_EQ(ChildrenOf(b.root), (std::vector<PMFT_RECORD>{kept}));
   EXPECT_EQ(ChildrenOf(hidden), (std::vector<PMFT_RECORD>{inside}));
-  EXPECT_EQ(hidden->SubFoldersTotSize, 1000u);
-  EXPECT_EQ(b.root->SubFoldersTotSize, 1001u);
-  EXPECT_EQ(b.root->SubFoldersNumFiles, 2);
-  EXPECT_EQ(b.root->SubFoldersNumDirs, 0);
+  EXPECT_EQ(hidden->SubFoldersTotSize(), 1000u);
+  EXPECT_EQ(b.root->SubFoldersTotSize(), 1001u);
+  EXPECT_EQ(b.root->SubFoldersNumFiles(), 2);
+  EXPECT_EQ(b.root->SubFoldersNumDirs(), 0);
 
   b.Totals(false, true, false, /*ignoreFilter=*/true);
-  EXPECT_EQ(b.root->SubFoldersTotSize, 1006u);
-  EXPECT_EQ(b.root->SubFoldersNumDirs, 1);
+  EXPECT_EQ(b.root->SubFoldersTotSize(), 1006u);
+  EXPECT_EQ(b.root->SubFoldersNumDirs(), 1);
   EXPECT_EQ(ChildrenOf(b.root), (std::vector<PMFT_RECORD>{kept, hidden}));
 }
 
@@ -58,17 +58,17 @@ TEST(FolderTotals, FoldersOnlyCsvKeepsTheFiguresReadFromTheFile) {
                                       std::tuple{sub, 500u, 10, 0}}) {
     r->FileSize = size;
     r->AllocSize = size * 2;
-    r->SubFoldersNumFiles = files;
-    r->SubFoldersNumDirs = dirs;
+    r->Totals->SubFoldersNumFiles = files;
+    r->Totals->SubFoldersNumDirs = dirs;
   }
   for (int run = 0; run < 2; ++run) {
     b.Totals(/*csv=*/true, /*csvFiles=*/false);
-    EXPECT_EQ(a->SubFoldersTotSize, 700u);
-    EXPECT_EQ(a->SubFoldersTotSizeAlloc, 1400u);
-    EXPECT_EQ(a->SubFoldersNumFiles, 20);
-    EXPECT_EQ(a->SubFoldersNumDirs, 1);
-    EXPECT_EQ(a->ThisFolderTotSize, 0u);
-    EXPECT_EQ(a->ThisFolderNumDirs, 0);
+    EXPECT_EQ(a->SubFoldersTotSize(), 700u);
+    EXPECT_EQ(a->SubFoldersTotSizeAlloc(), 1400u);
+    EXPECT_EQ(a->SubFoldersNumFiles(), 20);
+    EXPECT_EQ(a->SubFoldersNumDirs(), 1);
+    EXPECT_EQ(a->ThisFolderTotSize(), 0u);
+    EXPECT_EQ(a->ThisFolderNumDirs(), 0);
     EXPECT_EQ(ChildrenOf(a), (std::vector<PMFT_RECORD>{sub}));
   }
 }
@@ -79,8 +79,8 @@ TEST(FolderTotals, FoldersOnlyFilterStartsFromTheFolderOwnSizes) {
   d->FileSize = 7;
   b.File(d, u"f", 3);
   b.Totals(false, true, /*foldersOnly=*/true, true);
-  EXPECT_EQ(d->SubFoldersTotSize, 10u);
-  EXPECT_EQ(b.root->SubFoldersTotSize, 3u);
+  EXPECT_EQ(d->SubFoldersTotSize(), 10u);
+  EXPECT_EQ(b.root->SubFoldersTotSize(), 3u);
 }
 
 // Sizes read from a file can add up past 2^64: every sum stops at the largest value
@@ -99,13 +99,13 @@ TEST(FolderTotals, SumsSaturateInsteadOfWrapping) {
     b.File(sub, u"c", kHalf, 1);
     b.File(b.root, u"e", 1, 1);
     b.Totals(false, true, foldersOnly, true);
-    EXPECT_EQ(d->ThisFolderTotSize, kMax);
-    EXPECT_EQ(d->ThisFolderTotSizeAlloc, kMax);
-    EXPECT_EQ(sub->SubFoldersTotSize, kHalf);
-    EXPECT_EQ(d->SubFoldersTotSize, kMax);
-    EXPECT_EQ(b.root->SubFoldersTotSize, kMax);
-    EXPECT_EQ(b.root->SubFoldersTotSizeAlloc, kMax);
-    EXPECT_EQ(b.root->ThisFolderTotSize, 1u);
+    EXPECT_EQ(d->ThisFolderTotSize(), kMax);
+    EXPECT_EQ(d->ThisFolderTotSizeAlloc(), kMax);
+    EXPECT_EQ(sub->SubFoldersTotSize(), kHalf);
+    EXPECT_EQ(d->SubFoldersTotSize(), kMax);
+    EXPECT_EQ(b.root->SubFoldersTotSize(), kMax);
+    EXPECT_EQ(b.root->SubFoldersTotSizeAlloc(), kMax);
+    EXPECT_EQ(b.root->ThisFolderTotSize(), 1u);
   }
 }
 
@@ -133,17 +133,17 @@ TEST(FolderTotals, RerunGivesTheSameValues) {
   auto snapshot = [&] {
     std::vector<uint64_t> v;
     for (PMFT_RECORD r : b.store->FFileList)
-      v.insert(v.end(), {r->SubFoldersTotSize, r->SubFoldersTotSizeAlloc, r->ThisFolderTotSize,
-                         uint64_t(r->SubFoldersNumFiles), uint64_t(r->SubFoldersNumDirs),
-                         uint64_t(r->ThisFolderNumFiles), uint64_t(r->ThisFolderNumDirs),
-                         r->Children.Count});
+      v.insert(v.end(), {r->SubFoldersTotSize(), r->SubFoldersTotSizeAlloc(), r->ThisFolderTotSize(),
+                         uint64_t(r->SubFoldersNumFiles()), uint64_t(r->SubFoldersNumDirs()),
+                         uint64_t(r->ThisFolderNumFiles()), uint64_t(r->ThisFolderNumDirs()),
+                         r->Children().Count});
     return v;
   };
   auto once = snapshot();
   b.Totals();
   EXPECT_EQ(snapshot(), once);
-  EXPECT_EQ(b.root->SubFoldersNumDirs, 2);
-  EXPECT_EQ(b.root->SubFoldersTotSize, 12u);
+  EXPECT_EQ(b.root->SubFoldersNumDirs(), 2);
+  EXPECT_EQ(b.root->SubFoldersTotSize(), 12u);
 }
 
 // Large enough that both passes over the records are split between threads: every
@@ -194,11 +194,11 @@ TEST(FolderTotals, ALargeTreeAddsUpLikeEachFilePushedUpItsAncestors) {
   }
   for (PMFT_RECORD f : folders) {
     const TExpected& e = want[f];
-    ASSERT_EQ(f->SubFoldersTotSize, e.size);
-    ASSERT_EQ(f->SubFoldersTotSizeAlloc, e.alloc);
-    ASSERT_EQ(f->SubFoldersNumFiles, e.files);
-    ASSERT_EQ(f->ThisFolderNumFiles, e.directFiles);
-    ASSERT_EQ(f->SubFoldersNumDirs, e.dirs);
+    ASSERT_EQ(f->SubFoldersTotSize(), e.size);
+    ASSERT_EQ(f->SubFoldersTotSizeAlloc(), e.alloc);
+    ASSERT_EQ(f->SubFoldersNumFiles(), e.files);
+    ASSERT_EQ(f->ThisFolderNumFiles(), e.directFiles);
+    ASSERT_EQ(f->SubFoldersNumDirs(), e.dirs);
     ASSERT_EQ(f->ModifiedDate, e.newest);
     ASSERT_EQ(ChildrenOf(f), e.children);
   }

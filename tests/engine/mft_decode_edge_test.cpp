@@ -85,10 +85,10 @@ TEST_F(MftDecodeEdges, HardLinksShareSizesAndOnlyOneNameCountsTheClusters) {
   }
   // Folder totals: every name adds its size, the clusters are added once.
   const TMFT_RECORD* a = Find(*store, "links-a");
-  EXPECT_EQ(a->ThisFolderNumFiles, 2);
-  EXPECT_EQ(a->ThisFolderTotSize, 20000u);
+  EXPECT_EQ(a->ThisFolderNumFiles(), 2);
+  EXPECT_EQ(a->ThisFolderTotSize(), 20000u);
   uint64_t alloc = 0;
-  for (const char* f : {"links-a", "links-c/deeper"}) alloc += Find(*store, f)->ThisFolderTotSizeAlloc;
+  for (const char* f : {"links-a", "links-c/deeper"}) alloc += Find(*store, f)->ThisFolderTotSizeAlloc();
   const TMFT_RECORD* inB = Find(*store, "links-b/shared-link.bin");
   alloc += inB->DoNotCountFlag ? 0 : inB->AllocSize;
   EXPECT_EQ(alloc, 3u * 4096);
@@ -106,7 +106,7 @@ TEST_F(MftDecodeEdges, ShortNameAttributeGivesNoEntryOfItsOwn) {
   const TMFT_RECORD* folder = Find(*store, "short");
   ASSERT_NE(folder, nullptr);
   std::vector<std::string> children;
-  for (const TMFT_RECORD* c : folder->Children) children.push_back(NameToBytes(std::u16string(c->Filename, NameLength(*c))));
+  for (const TMFT_RECORD* c : folder->Children()) children.push_back(NameToBytes(std::u16string(c->Filename, NameLength(*c))));
   std::sort(children.begin(), children.end());
   EXPECT_EQ(children, (std::vector<std::string>{"Another Long Name.dat", "LongFileNameExample.txt"}));
   EXPECT_EQ(Find(*store, "short/LONGFI~1.TXT"), nullptr);
@@ -286,7 +286,7 @@ TEST_F(MftDecodeEdges, SizesOfResidentSparseCompressedAndMultiStreamFiles) {
   EXPECT_LT(text->AllocSize, 380000u / 4);
   EXPECT_EQ(text->AllocSize % C, 0u);
   // Thousands of entries in one folder.
-  EXPECT_EQ(Find(*store, "many")->ThisFolderNumFiles, 3000);
+  EXPECT_EQ(Find(*store, "many")->ThisFolderNumFiles(), 3000);
 }
 
 namespace {
@@ -316,7 +316,7 @@ void SetRuns(TTable& t, uint64_t recno, const std::vector<uint8_t>& runs) {
 TEST_F(MftDecodeEdges, RunListsOfFourGiClustersAndMoreKeepTheirSize) {
   auto clean = Decode(features);
   const uint64_t recno = RecNoOf(*clean, "small/nonresident-5000.txt");
-  const uint64_t folderAlloc = Find(*clean, "small")->ThisFolderTotSizeAlloc - 2 * 4096;
+  const uint64_t folderAlloc = Find(*clean, "small")->ThisFolderTotSizeAlloc() - 2 * 4096;
   constexpr uint64_t G = uint64_t{1} << 32;
   struct Case {
     const char* what;
@@ -339,7 +339,7 @@ TEST_F(MftDecodeEdges, RunListsOfFourGiClustersAndMoreKeepTheirSize) {
     EXPECT_EQ(r->AllocSize, c.clusters * 4096);
     EXPECT_EQ(r->HasFileSizeFlags, HFS_BOTH);
     EXPECT_EQ(store->MftState(const_cast<TMFT_RECORD*>(r))->TotDataRunClusters, std::min<uint64_t>(c.clusters, UINT32_MAX));
-    EXPECT_EQ(Find(*store, "small")->ThisFolderTotSizeAlloc, folderAlloc + c.clusters * 4096);
+    EXPECT_EQ(Find(*store, "small")->ThisFolderTotSizeAlloc(), folderAlloc + c.clusters * 4096);
   }
 }
 
@@ -371,11 +371,11 @@ TEST_F(MftDecodeEdges, FolderNamedOnlyByAnExtensionRecordIsAFolder) {
   const TMFT_RECORD* folder = Find(*store, "links-c");
   ASSERT_NE(folder, nullptr);
   EXPECT_TRUE(folder->IsFolder());
-  EXPECT_EQ(folder->SubFoldersTotSize, Find(*clean, "links-c")->SubFoldersTotSize);
-  EXPECT_GT(folder->SubFoldersTotSize, 0u);
-  for (auto field : {&TMFT_RECORD::SubFoldersTotSize, &TMFT_RECORD::SubFoldersTotSizeAlloc})
-    EXPECT_EQ(store->MFTRoot->*field, clean->MFTRoot->*field);
-  EXPECT_EQ(store->MFTRoot->SubFoldersNumDirs, clean->MFTRoot->SubFoldersNumDirs);
+  EXPECT_EQ(folder->SubFoldersTotSize(), Find(*clean, "links-c")->SubFoldersTotSize());
+  EXPECT_GT(folder->SubFoldersTotSize(), 0u);
+  EXPECT_EQ(store->MFTRoot->SubFoldersTotSize(), clean->MFTRoot->SubFoldersTotSize());
+  EXPECT_EQ(store->MFTRoot->SubFoldersTotSizeAlloc(), clean->MFTRoot->SubFoldersTotSizeAlloc());
+  EXPECT_EQ(store->MFTRoot->SubFoldersNumDirs(), clean->MFTRoot->SubFoldersNumDirs());
 
   // In a folder that is not there: removed with its content, and no folder-list slot
   // keeps a freed record.
@@ -411,6 +411,6 @@ TEST_F(MftDecodeEdges, RootOfADamagedDumpIsTheFolderUnderRecordFive) {
   EXPECT_EQ(store.GetFullPath(store.MFTRoot), u"C:\\");
   int files = 0;
   for (const TMFT_RECORD* r : store.FFileList) files += r && !r->IsFolder();
-  EXPECT_EQ(store.MFTRoot->SubFoldersNumFiles, files);
+  EXPECT_EQ(store.MFTRoot->SubFoldersNumFiles(), files);
   EXPECT_NE(Find(store, "$Extend/$MFT"), nullptr);
 }

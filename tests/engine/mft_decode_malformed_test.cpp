@@ -293,7 +293,7 @@ TEST_F(MftDecodeMalformed, RecordSizeSmallerThanTheRecordsCutsEveryRecordShort) 
   store.CalculateDirSizes(true, false, false, false, false);
   // Records whose parent's number still lands on the root survive, cut short.
   ASSERT_NE(store.MFTRoot, nullptr);
-  EXPECT_GT(store.MFTRoot->SubFoldersNumFiles, 5);
+  EXPECT_GT(store.MFTRoot->SubFoldersNumFiles(), 5);
   EXPECT_EQ(store.FFileListIndex.size(), half.Count());
   EXPECT_TRUE(AllReachTheRoot(store));
 }

@@ -143,10 +143,10 @@ TEST_P(MftDecodeAgainstSleuthkit, NamesRecordNumbersSizesAndTotalsAgree) {
   // Folder totals over the whole tree: every name's size, each file's clusters once.
   const TMFT_RECORD& root = *store.MFTRoot;
   const auto files = std::count_if(expected.begin(), expected.end(), [](auto& k) { return !std::get<2>(k); });
-  EXPECT_EQ(root.SubFoldersNumFiles, files);
-  EXPECT_EQ(root.SubFoldersNumDirs, static_cast<int64_t>(expected.size()) - files);
-  EXPECT_EQ(root.SubFoldersTotSize, expectedSize);
-  EXPECT_EQ(root.SubFoldersTotSizeAlloc, expectedAlloc);
+  EXPECT_EQ(root.SubFoldersNumFiles(), files);
+  EXPECT_EQ(root.SubFoldersNumDirs(), static_cast<int64_t>(expected.size()) - files);
+  EXPECT_EQ(root.SubFoldersTotSize(), expectedSize);
+  EXPECT_EQ(root.SubFoldersTotSizeAlloc(), expectedAlloc);
 }
 
 INSTANTIATE_TEST_SUITE_P(Images, MftDecodeAgainstSleuthkit,

@@ -56,8 +56,8 @@ TEST(MftWindowsTables, TreesHoldWhatTheVolumesHeld) {
     store.CalculateDirSizes(true, false, false, false, false);
     ASSERT_NE(store.MFTRoot, nullptr);
     EXPECT_EQ(store.FVolData.BytesPerFileRecordSegment, c.RecordSize);
-    EXPECT_EQ(store.MFTRoot->SubFoldersNumDirs + 1, c.Folders);
-    EXPECT_EQ(store.MFTRoot->SubFoldersNumFiles, c.Files);
+    EXPECT_EQ(store.MFTRoot->SubFoldersNumDirs() + 1, c.Folders);
+    EXPECT_EQ(store.MFTRoot->SubFoldersNumFiles(), c.Files);
 
     std::set<std::string> userNames;
     for (const TStoreName& n : StoreNames(store))

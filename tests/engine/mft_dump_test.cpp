@@ -51,10 +51,10 @@ const std::string& FragmentedDump() {
 
 void ExpectSameTree(const TNTFS_FILES& a, const TNTFS_FILES& b) {
   EXPECT_TRUE(StoreListing(a) == StoreListing(b));
-  EXPECT_EQ(a.MFTRoot->SubFoldersTotSize, b.MFTRoot->SubFoldersTotSize);
-  EXPECT_EQ(a.MFTRoot->SubFoldersTotSizeAlloc, b.MFTRoot->SubFoldersTotSizeAlloc);
-  EXPECT_EQ(a.MFTRoot->SubFoldersNumFiles, b.MFTRoot->SubFoldersNumFiles);
-  EXPECT_EQ(a.MFTRoot->SubFoldersNumDirs, b.MFTRoot->SubFoldersNumDirs);
+  EXPECT_EQ(a.MFTRoot->SubFoldersTotSize(), b.MFTRoot->SubFoldersTotSize());
+  EXPECT_EQ(a.MFTRoot->SubFoldersTotSizeAlloc(), b.MFTRoot->SubFoldersTotSizeAlloc());
+  EXPECT_EQ(a.MFTRoot->SubFoldersNumFiles(), b.MFTRoot->SubFoldersNumFiles());
+  EXPECT_EQ(a.MFTRoot->SubFoldersNumDirs(), b.MFTRoot->SubFoldersNumDirs());
 }
 
 }  // namespace
@@ -166,7 +166,7 @@ TEST(MftDump, DumpShorterThanItsValidDataLengthKeepsWhatItHeld) {
   EXPECT_TRUE(store->WasError);
   EXPECT_EQ(store->ErrorMEssage, "Did not read correct number of bytes");
   ASSERT_NE(store->MFTRoot, nullptr);
-  EXPECT_GT(store->MFTRoot->SubFoldersNumFiles, 1000);
+  EXPECT_GT(store->MFTRoot->SubFoldersNumFiles(), 1000);
 }
 
 TEST(MftDump, LyingOrDamagedFilesGiveClearErrors) {

@@ -86,8 +86,8 @@ TEST(MftOrphans, ChainsThatReachTheRootStayAtAnyDepthOthersGo) {
     EXPECT_EQ(bottom != nullptr, c.kept == 300);
     const TMFT_RECORD* top = Named(*store, u"deep");
     ASSERT_NE(top, nullptr);
-    EXPECT_EQ(top->SubFoldersNumDirs, c.kept);
-    EXPECT_EQ(top->SubFoldersTotSize, bottom ? bottom->FileSize : 0);
+    EXPECT_EQ(top->SubFoldersNumDirs(), c.kept);
+    EXPECT_EQ(top->SubFoldersTotSize(), bottom ? bottom->FileSize : 0);
     ExpectSoundFolderList(*store);
     ExpectEveryEntryBelowTheRoot(*store);
   }
@@ -119,7 +119,7 @@ TEST(MftOrphans, VeryLongChainsAndCirclesAreDecidedInOnePass) {
   EXPECT_FALSE(left.count(loose) || left.count(looseLeaf) || left.count(circle) || left.count(circleLeaf));
   EXPECT_EQ(left.size(), 1u + kLength + 1u);
   b.Totals();
-  EXPECT_EQ(b.root->SubFoldersNumDirs, kLength);
-  EXPECT_EQ(b.root->SubFoldersTotSize, 7u);
+  EXPECT_EQ(b.root->SubFoldersNumDirs(), kLength);
+  EXPECT_EQ(b.root->SubFoldersTotSize(), 7u);
   ExpectSoundFolderList(*b.store);
 }

@@ -123,7 +123,7 @@ TEST(MftRead, HardLinksShareSizesAndCountTheirClustersOnce) {
       }
     }
     EXPECT_GE(linked, expectedLinked);
-    EXPECT_EQ(store->MFTRoot->SubFoldersTotSizeAlloc, counted);
+    EXPECT_EQ(store->MFTRoot->SubFoldersTotSizeAlloc(), counted);
   }
   // 200,000 bytes in 64 KiB clusters.
   auto store = Scan(Fixture("ntfs", "big-clusters.img"));
@@ -239,7 +239,7 @@ TEST(MftRead, CancelMidScanLeavesAConsistentPartialTree) {
   EXPECT_GT(entries, 10u);
   EXPECT_LT(entries, all / 2);
   EXPECT_TRUE(TreeIsConsistent(*store));
-  EXPECT_EQ(store->MFTRoot->SubFoldersNumFiles, files);
+  EXPECT_EQ(store->MFTRoot->SubFoldersNumFiles(), files);
   EXPECT_TRUE(store->FOOSFileList.empty());
   ASSERT_GE(percents.size(), 3u);
   EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
@@ -285,10 +285,10 @@ TEST(MftRead, EntriesAtAnyDepthBelowTheRootAreKeptAndCounted) {
   const TMFT_RECORD* deep = bottom;
   while (deep->ParentMFTRec != store->MFTRoot) deep = deep->ParentMFTRec;
   EXPECT_EQ(NameToBytes(deep->Filename), "deep");
-  EXPECT_EQ(deep->SubFoldersNumDirs, 300);
-  EXPECT_EQ(deep->SubFoldersNumFiles, 1);
-  EXPECT_EQ(deep->SubFoldersTotSize, 17u);
-  EXPECT_EQ(deep->SubFoldersTotSizeAlloc, 0u);  // resident data
+  EXPECT_EQ(deep->SubFoldersNumDirs(), 300);
+  EXPECT_EQ(deep->SubFoldersNumFiles(), 1);
+  EXPECT_EQ(deep->SubFoldersTotSize(), 17u);
+  EXPECT_EQ(deep->SubFoldersTotSizeAlloc(), 0u);  // resident data
 }
 
 namespace {

@@ -17,11 +17,11 @@ std::vector<PMFT_RECORD> BelowInCopyOrder(PMFT_RECORD top) {
   std::vector<std::pair<PMFT_RECORD, uint32_t>> stack{{top, 0}};
   while (!stack.empty()) {
     auto& [node, next] = stack.back();
-    if (next == node->Children.Count) {
+    if (next == node->Children().Count) {
       stack.pop_back();
       continue;
     }
-    PMFT_RECORD c = node->Children[next++];
+    PMFT_RECORD c = node->Children()[next++];
     out.push_back(c);
     if (c->IsFolder()) stack.emplace_back(c, 0);
   }
@@ -82,8 +82,8 @@ TEST(MftSubtree, CopyOfAWalkHoldsPlainRecords) {
   EXPECT_FALSE(cut.HoldsMftEntries());
   cut.CalculateDirSizes(true, false, true, false, false);
   EXPECT_EQ(NameToBytes(cut.GetFullPath(cut.MFTRoot)), "/data/sub");
-  EXPECT_EQ(cut.MFTRoot->SubFoldersTotSize, 7u);
-  EXPECT_EQ(cut.MFTRoot->SubFoldersNumFiles, 2);
+  EXPECT_EQ(cut.MFTRoot->SubFoldersTotSize(), 7u);
+  EXPECT_EQ(cut.MFTRoot->SubFoldersNumFiles(), 2);
 }
 
 TEST(MftSubtree, FolderOfAnotherStoreIsRefused) {

@@ -105,7 +105,7 @@ TTotals Stored(const TNTFS_FILES& store) {
     EXPECT_EQ(store.FileEntry(r->RecNo), r);
     if (r == root) continue;
     EXPECT_GE(r->RecNo, FIRST_FREE_RECNO);
-    EXPECT_TRUE(r->ParentMFTRec && r->ParentRec == r->ParentMFTRec->RecNo);
+    EXPECT_TRUE(r->ParentMFTRec);
     if (r->IsFolder()) {
       EXPECT_EQ(store.DirEntry(r->RecNo), r);
     }
@@ -114,10 +114,10 @@ TTotals Stored(const TNTFS_FILES& store) {
     TSeen s{r->IsFolder(), r->IsFolder() ? 0 : r->FileSize, r->IsFolder() ? 0 : r->AllocSize};
     EXPECT_TRUE(t.entries.emplace(path.substr(rootPath.size() + 1), s).second) << "twice: " << path;
   }
-  t.size = root->SubFoldersTotSize;
-  t.alloc = root->SubFoldersTotSizeAlloc;
-  t.files = root->SubFoldersNumFiles;
-  t.folders = root->SubFoldersNumDirs;
+  t.size = root->SubFoldersTotSize();
+  t.alloc = root->SubFoldersTotSizeAlloc();
+  t.files = root->SubFoldersNumFiles();
+  t.folders = root->SubFoldersNumDirs();
   return t;
 }
 
@@ -212,8 +212,8 @@ TEST(SlowScan, EveryEntryAndTotalAgreeWithAnIndependentWalk) {
     ASSERT_FALSE(percents.empty());
     EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
     EXPECT_EQ(percents.back(), 100);
-    EXPECT_EQ(lastFiles, store->MFTRoot->SubFoldersNumFiles);
-    EXPECT_EQ(lastFolders, store->MFTRoot->SubFoldersNumDirs);
+    EXPECT_EQ(lastFiles, store->MFTRoot->SubFoldersNumFiles());
+    EXPECT_EQ(lastFolders, store->MFTRoot->SubFoldersNumDirs());
 
     // Hard links: the allocation of the three names is carried by exactly one.
     int counted = 0;
@@ -254,7 +254,7 @@ TEST(SlowScan, RecordsCarryAttributesDatesSizesAndExactNames) {
     EXPECT_EQ(r->FileRecFlags, c.folder ? FRF_FOLDER : 0) << c.rel;
   }
   // A link to a folder is not entered: what it points at is listed once, where it is.
-  EXPECT_EQ(Find(*store, "tolinks")->Children.Count, 0u);
+  EXPECT_EQ(Find(*store, "tolinks")->Children().Count, 0u);
   EXPECT_EQ(Find(*store, "tolinks/one"), nullptr);
 
   const TMFT_RECORD* a = Find(*store, "docs/a.txt");
@@ -364,11 +364,11 @@ TEST(SlowScan, UnreadableOrVanishedFoldersStayEmptyAndTheWalkGoesOn) {
     const TMFT_RECORD* r = Find(*store, f);
     ASSERT_TRUE(r) << f;
     EXPECT_TRUE(r->IsFolder());
-    EXPECT_EQ(r->Children.Count, 0u) << f;
+    EXPECT_EQ(r->Children().Count, 0u) << f;
   }
   EXPECT_TRUE(Find(*store, "before/x"));
   EXPECT_TRUE(Find(*store, "after/z"));
-  EXPECT_EQ(store->MFTRoot->SubFoldersTotSize, 3u);
+  EXPECT_EQ(store->MFTRoot->SubFoldersTotSize(), 3u);
 
   // The unreadable ones are counted and named; the one that vanished is not.
   EXPECT_EQ(store->UnreadableFolders.Count, 2);
@@ -445,10 +445,10 @@ TEST(SlowScan, OtherMountsBelowTheRootAreRecordedButNotEntered) {
       const TMFT_RECORD* r = Find(*store, m);
       ASSERT_TRUE(r) << m;
       EXPECT_TRUE(r->IsFolder());
-      EXPECT_EQ(r->Children.Count, 0u) << m;
+      EXPECT_EQ(r->Children().Count, 0u) << m;
     }
-    EXPECT_EQ(store->MFTRoot->SubFoldersNumFiles, 1);
-    EXPECT_EQ(store->MFTRoot->SubFoldersTotSize, 10u);
+    EXPECT_EQ(store->MFTRoot->SubFoldersNumFiles(), 1);
+    EXPECT_EQ(store->MFTRoot->SubFoldersTotSize(), 10u);
   }
 }
 
@@ -489,9 +489,9 @@ TEST(SlowScan, TreesDeeperThanPathsAndTheStackAllowAreWalkedCompletely) {
     o.findFirst = findFirst;
     auto store = Scan(t.Path(), o);
     EXPECT_FALSE(store->WasError);
-    EXPECT_EQ(store->MFTRoot->SubFoldersNumDirs, kDepth);
-    EXPECT_EQ(store->MFTRoot->SubFoldersNumFiles, kDepth);
-    EXPECT_EQ(store->MFTRoot->SubFoldersTotSize, static_cast<uint64_t>(kDepth));
+    EXPECT_EQ(store->MFTRoot->SubFoldersNumDirs(), kDepth);
+    EXPECT_EQ(store->MFTRoot->SubFoldersNumFiles(), kDepth);
+    EXPECT_EQ(store->MFTRoot->SubFoldersTotSize(), static_cast<uint64_t>(kDepth));
   }
 
 }
@@ -528,8 +528,8 @@ TEST(SlowScan, FoldersBeyondTheOpenFolderBudgetAreOpenedByLongPaths) {
     TScanOptions o;
     o.findFirst = findFirst;
     auto store = Scan(t.Path(), o);
-    EXPECT_EQ(store->MFTRoot->SubFoldersNumDirs, kLevels * 21);
-    EXPECT_EQ(store->MFTRoot->SubFoldersNumFiles, kLevels * 20);
+    EXPECT_EQ(store->MFTRoot->SubFoldersNumDirs(), kLevels * 21);
+    EXPECT_EQ(store->MFTRoot->SubFoldersNumFiles(), kLevels * 20);
   }
   setrlimit(RLIMIT_NOFILE, &saved);
 }
@@ -582,7 +582,7 @@ TEST(SlowScan, ExcludedEntriesAreNeverStoredAndExcludedFoldersNeverListed) {
     TTotals got = Stored(*store);
     for (const auto& [path, seen] : got.entries) EXPECT_EQ(path.find("skip"), std::string::npos) << path;
     EXPECT_EQ(got.entries.size(), 32u);  // keep, keep/a and thirty folders
-    EXPECT_EQ(store->MFTRoot->SubFoldersTotSize, 1u);
+    EXPECT_EQ(store->MFTRoot->SubFoldersTotSize(), 1u);
     EXPECT_EQ(skip.AskedBelowExcluded(), 0);
     if (processors == 1) {
       EXPECT_EQ(skip.Threads(), 1u);  // one processor: no worker
@@ -665,7 +665,7 @@ TEST(SlowScan, AFolderSwappedForALinkDuringTheWalkLeadsNowhereOutsideTheTree) {
     const TMFT_RECORD* b = Find(*store, level.substr(5) + "/a/b");
     ASSERT_TRUE(b);
     if (c.fewDescriptors)
-      EXPECT_EQ(b->Children.Count, 0u);  // not reachable without going through the link
+      EXPECT_EQ(b->Children().Count, 0u);  // not reachable without going through the link
     else
       EXPECT_TRUE(Find(*store, level.substr(5) + "/a/b/f"));
 

@@ -30,8 +30,8 @@ TEST(Store, SecondRecordWithSameNumberIsListedButNotIndexed) {
   EXPECT_FALSE(b.store->AddToFileList(second));
   EXPECT_EQ(b.store->FileEntry(first->RecNo), first);
   b.Totals();
-  EXPECT_EQ(b.root->SubFoldersTotSize, 15u);
-  EXPECT_EQ(b.root->ThisFolderNumFiles, 2);
+  EXPECT_EQ(b.root->SubFoldersTotSize(), 15u);
+  EXPECT_EQ(b.root->ThisFolderNumFiles(), 2);
 }
 
 TEST(Store, FullPathsUseTheStoreDelimiter) {
@@ -113,7 +113,7 @@ TEST(Store, NameSortIndexSurvivesVeryDeepTrees) {
   int index = 1;
   TNTFS_FILES::SetNameSortIndex(b.root, index);
   EXPECT_EQ(p->SortNameIndex, 20001);
-  EXPECT_EQ(b.root->SubFoldersNumDirs, 20000);
+  EXPECT_EQ(b.root->SubFoldersNumDirs(), 20000);
 }
 
 // Large enough that the siblings are sorted on several threads: every folder's children
@@ -145,9 +145,9 @@ TEST(Store, NameSortIndexOfALargeTreeIsAPreOrderWalkByName) {
     auto [r, depth] = stack.back();
     stack.pop_back();
     ASSERT_EQ(r->SortNameIndex, expected++) << depth;
-    for (uint32_t i = 1; i < r->Children.size(); ++i)
-      ASSERT_LT(CompareNames(r->Children[i - 1]->Filename, r->Children[i]->Filename), 1);
-    for (uint32_t i = r->Children.size(); i-- > 0;) stack.emplace_back(r->Children[i], depth + 1);
+    for (uint32_t i = 1; i < r->Children().size(); ++i)
+      ASSERT_LT(CompareNames(r->Children()[i - 1]->Filename, r->Children()[i]->Filename), 1);
+    for (uint32_t i = r->Children().size(); i-- > 0;) stack.emplace_back(r->Children()[i], depth + 1);
   }
 }
 

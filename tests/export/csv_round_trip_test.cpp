@@ -50,8 +50,8 @@ std::map<std::string, TEntry> Listing(const TNTFS_FILES& s) {
     int64_t day;
     int32_t second;
     SplitDateTime(r->ModifiedDate, day, second);
-    out[NameToBytes(s.GetFullPath(r))] = {r->SubFoldersTotSize, r->SubFoldersTotSizeAlloc, r->SubFoldersNumFiles,
-                                          r->SubFoldersNumDirs, r->DOSAttrib, r->IsFolder(),
+    out[NameToBytes(s.GetFullPath(r))] = {r->SubFoldersTotSize(), r->SubFoldersTotSizeAlloc(), r->SubFoldersNumFiles(),
+                                          r->SubFoldersNumDirs(), r->DOSAttrib, r->IsFolder(),
                                           r->DoNotCountFlag, day * 86400 + second};
   }
   return out;
@@ -98,7 +98,7 @@ TEST(CsvRoundTrip, FolderWalkWithAwkwardNames) {
   m.push_back(TNTFS_FILES::CreateSlow(NameFromBytes(t.Path())));
   m[0]->ProcessMFTRecords();
   m[0]->CalculateDirSizes(true, false, false, false, false);
-  ASSERT_EQ(m[0]->MFTRoot->SubFoldersNumFiles, static_cast<int32_t>(files.size()) + 1);
+  ASSERT_EQ(m[0]->MFTRoot->SubFoldersNumFiles(), static_cast<int32_t>(files.size()) + 1);
   TDiskSizeInfo capacity;
   capacity.hastotalandfreespace = true;
   capacity.totalspace = 123456789;
@@ -128,8 +128,8 @@ TEST(CsvRoundTrip, FoldersOnlyExportKeepsFolderTotals) {
   auto original = Listing(*sample.m[0]);
   std::erase_if(original, [](const auto& e) { return !e.second.Folder; });
   EXPECT_TRUE(Listing(*again[0]) == original);
-  EXPECT_EQ(again[0]->MFTRoot->SubFoldersTotSize, 9228u);
-  EXPECT_EQ(again[0]->MFTRoot->SubFoldersNumFiles, 7);
+  EXPECT_EQ(again[0]->MFTRoot->SubFoldersTotSize(), 9228u);
+  EXPECT_EQ(again[0]->MFTRoot->SubFoldersNumFiles(), 7);
   EXPECT_EQ(Export(again, {again[0]->CSVDinfo}, out / "again.csv", foldersOnly), first);
 }
 

@@ -66,7 +66,7 @@ struct TWatchedResults {
     TNodeId n = results.Tree.FindNodeByPath(results.Tree.RootNodeOf(results.m[slot].get()), NameFromBytes(rel));
     return n == kNoNode ? nullptr : results.Tree.Data(n).Record;
   }
-  uint64_t Total(size_t slot) const { return results.m[slot]->MFTRoot->SubFoldersTotSize; }
+  uint64_t Total(size_t slot) const { return results.m[slot]->MFTRoot->SubFoldersTotSize(); }
 };
 
 // Removing a file, a folder with contents and a file whose name is not UTF-8 marks them
@@ -104,10 +104,10 @@ TEST(LiveChangesTest, RemovalsAreMarkedAndReTotalled) {
 
   RefreshTotals(w.results, {});
   EXPECT_EQ(w.Total(0), 1000u);
-  EXPECT_EQ(w.results.m[0]->MFTRoot->SubFoldersNumFiles, 1u);
-  EXPECT_EQ(w.results.m[0]->MFTRoot->SubFoldersNumDirs, 1u);
-  EXPECT_EQ(w.results.ds[0].usedspace, w.results.m[0]->MFTRoot->SubFoldersTotSizeAlloc);
-  EXPECT_EQ(w.Find(0, "keep")->SubFoldersTotSize, 1000u);
+  EXPECT_EQ(w.results.m[0]->MFTRoot->SubFoldersNumFiles(), 1u);
+  EXPECT_EQ(w.results.m[0]->MFTRoot->SubFoldersNumDirs(), 1u);
+  EXPECT_EQ(w.results.ds[0].usedspace, w.results.m[0]->MFTRoot->SubFoldersTotSizeAlloc());
+  EXPECT_EQ(w.Find(0, "keep")->SubFoldersTotSize(), 1000u);
 }
 
 // New, grown and renamed entries only ask for the refresh; nothing is marked, no figure
@@ -182,10 +182,10 @@ TEST(LiveChangesTest, NewAndChangedFilesAreAppliedWhenAsked) {
   EXPECT_EQ(w.Find(0, "a/n")->FileSize, 50u);
   ASSERT_TRUE(w.Find(0, "b/x"));
   ASSERT_TRUE(w.Find(0, odd));
-  EXPECT_EQ(w.Find(0, "a")->SubFoldersTotSize, 60u);
-  EXPECT_EQ(w.Find(0, "b")->SubFoldersTotSize, 17u);
+  EXPECT_EQ(w.Find(0, "a")->SubFoldersTotSize(), 60u);
+  EXPECT_EQ(w.Find(0, "b")->SubFoldersTotSize(), 17u);
   EXPECT_EQ(w.Total(0), 577u);
-  EXPECT_EQ(w.results.m[0]->MFTRoot->SubFoldersNumFiles, 6);
+  EXPECT_EQ(w.results.m[0]->MFTRoot->SubFoldersNumFiles(), 6);
 
   // By name, the new file sits between its neighbours.
   w.results.Tree.SetSort({tcFolder, false});
@@ -252,18 +252,18 @@ TEST(LiveChangesTest, FoldersOnlyFilterKeepsFolderSizesOnRefresh) {
   TScanOutcome scanned = Scan({t.Path()});
   ASSERT_TRUE(w.results.Load(std::move(scanned), {}));
   w.results.ApplyFilter(foldersOnly);
-  ASSERT_EQ(w.Find(0, "p")->SubFoldersTotSize, 320u);
+  ASSERT_EQ(w.Find(0, "p")->SubFoldersTotSize(), 320u);
   w.Watch();
 
   RefreshTotals(w.results, foldersOnly);
-  EXPECT_EQ(w.Find(0, "p")->SubFoldersTotSize, 320u) << "the hidden files still count";
+  EXPECT_EQ(w.Find(0, "p")->SubFoldersTotSize(), 320u) << "the hidden files still count";
 
   ASSERT_EQ(system(("rm -r '" + (t / "p/gone") + "'").c_str()), 0);
   TDelivery& d = *w.deliveries[0];
   ASSERT_TRUE(d.Until([&] { return d.Has(faRemoved, "p/gone"); })) << d.Text();
   ASSERT_TRUE(w.Find(0, "p/gone")->Deleted);
   RefreshTotals(w.results, foldersOnly);
-  EXPECT_EQ(w.Find(0, "p")->SubFoldersTotSize, 20u);
+  EXPECT_EQ(w.Find(0, "p")->SubFoldersTotSize(), 20u);
   EXPECT_EQ(w.Total(0), 20u);
 }
 

@@ -37,7 +37,7 @@ TEST(FileTypeStats, TotalsPerExtensionLargestFirst) {
   PMFT_RECORD link = s.b.File(s.Find(u"Videos"), u"hardlink.mp4", 100, 4096);
   link->DoNotCountFlag = true;
   s.b.Totals();
-  const uint64_t total = s.b.root->SubFoldersTotSize, alloc = s.b.root->SubFoldersTotSizeAlloc;
+  const uint64_t total = s.b.root->SubFoldersTotSize(), alloc = s.b.root->SubFoldersTotSizeAlloc();
   auto m = One(s);
   TFileTypeStats st;
   st.BuildFileTypeStats(m);
@@ -105,7 +105,7 @@ TEST(FileTypeStats, HiddenEntriesAreLeftOutAndAnEmptyResultIsPadded) {
 
 TEST(FileTypeStats, TwoSourcesShareOneListAndBothRootsMakeTheBase) {
   TSampleStore a, b(u"/other");
-  const uint64_t sum = a.b.root->SubFoldersTotSize + b.b.root->SubFoldersTotSize;
+  const uint64_t sum = a.b.root->SubFoldersTotSize() + b.b.root->SubFoldersTotSize();
   TNTFS_FILES_ARRAY m;
   m.push_back(std::move(a.b.store));
   m.push_back(nullptr);  // a dropped source
@@ -118,7 +118,7 @@ TEST(FileTypeStats, TwoSourcesShareOneListAndBothRootsMakeTheBase) {
 
 TEST(FileTypeStats, HeadlessFiltersMatchFullPathsAndKeepTheWholeBase) {
   TSampleStore s;
-  const uint64_t total = s.b.root->SubFoldersTotSize;
+  const uint64_t total = s.b.root->SubFoldersTotSize();
   auto m = One(s);
   TFileTypeStats st;
   THeadlessFileTypeFilter only{u"*.mp4", u"", true};

@@ -23,7 +23,7 @@ class FilterResultsOnNtfs : public ::testing::Test {
     store->ProcessMFTRecords();
     store->CalculateDirSizes(true, false, true, false, false);
     ASSERT_EQ(Compare(fls, StoreListing(*store)), "");
-    fullSize = store->MFTRoot->SubFoldersTotSize;
+    fullSize = store->MFTRoot->SubFoldersTotSize();
   }
 
   // Runs the filter as the Apply action does, and gives the visible entries.
@@ -84,20 +84,20 @@ TEST_F(FilterResultsOnNtfs, ExtensionIncludeKeepsTheFilesAndTheirFolders) {
       WithAncestors([](const std::string& p, const TEntry& e) { return !e.Folder && EndsWith(p, ".bin"); });
   ASSERT_GT(expected.size(), 30u);
   EXPECT_EQ(Compare(expected, Apply(u"*.bin", u"", false)), "");
-  EXPECT_EQ(store->MFTRoot->SubFoldersTotSize, SizeOf(expected));
+  EXPECT_EQ(store->MFTRoot->SubFoldersTotSize(), SizeOf(expected));
 }
 
 TEST_F(FilterResultsOnNtfs, FoldersOnlyKeepsFullSizes) {
   const TListing expected = WithAncestors([](const std::string&, const TEntry& e) { return e.Folder; });
   EXPECT_EQ(Compare(expected, Apply(u"=folders", u"", true)), "");
-  EXPECT_EQ(store->MFTRoot->SubFoldersTotSize, fullSize);
+  EXPECT_EQ(store->MFTRoot->SubFoldersTotSize(), fullSize);
 }
 
 TEST_F(FilterResultsOnNtfs, ExcludeOnlyAndAKeptFileInAnExcludedFolder) {
   TListing expected = fls;
   std::erase_if(expected, [](const auto& kv) { return kv.first.rfind("links-b", 0) == 0; });
   EXPECT_EQ(Compare(expected, Apply(u"", u"\\links-b\\", false)), "");
-  EXPECT_EQ(store->MFTRoot->SubFoldersTotSize, SizeOf(expected));
+  EXPECT_EQ(store->MFTRoot->SubFoldersTotSize(), SizeOf(expected));
 
   // By name only links-c itself is excluded; the file below it brings it back.
   EXPECT_EQ(Compare(fls, Apply(u"", u"links-c", false)), "");
@@ -107,7 +107,7 @@ TEST_F(FilterResultsOnNtfs, ExcludeOnlyAndAKeptFileInAnExcludedFolder) {
 
   // Empty texts make everything visible again, with the totals of the scan.
   EXPECT_EQ(Compare(fls, Apply(u"", u"", false)), "");
-  EXPECT_EQ(store->MFTRoot->SubFoldersTotSize, fullSize);
+  EXPECT_EQ(store->MFTRoot->SubFoldersTotSize(), fullSize);
 }
 
 }  // namespace

@@ -21,30 +21,30 @@ TEST(FilterResults, IncludeKeepsMatchesAndThePathsToThem) {
   Refilter(s, u"*.mp4", u"");
   EXPECT_EQ(s.Visible(), Sorted({"/data", "Videos", "movie.mp4", "small.mp4"}));
   const uint64_t mp4 = 2 * TSampleStore::GiB + 10 * TSampleStore::MiB;
-  EXPECT_EQ(s.Find(u"Videos")->SubFoldersTotSize, mp4);
-  EXPECT_EQ(s.b.root->SubFoldersTotSize, mp4);
-  EXPECT_EQ(s.b.root->SubFoldersNumFiles, 2);
-  EXPECT_EQ(s.b.root->Children.size(), 1u);
+  EXPECT_EQ(s.Find(u"Videos")->SubFoldersTotSize(), mp4);
+  EXPECT_EQ(s.b.root->SubFoldersTotSize(), mp4);
+  EXPECT_EQ(s.b.root->SubFoldersNumFiles(), 2);
+  EXPECT_EQ(s.b.root->Children().size(), 1u);
 }
 
 TEST(FilterResults, FoldersOnlyKeepsEveryFolderWithItsFullSize) {
   TSampleStore s;
-  const uint64_t before = s.b.root->SubFoldersTotSize;
-  const uint64_t docsBefore = s.Find(u"Docs")->SubFoldersTotSize;
+  const uint64_t before = s.b.root->SubFoldersTotSize();
+  const uint64_t docsBefore = s.Find(u"Docs")->SubFoldersTotSize();
   FilterAndTotalAfterScan(*s.b.store, {u"=folders", u"", false}, false);
   EXPECT_EQ(s.Visible(), Sorted({"/data", "Docs", "Empty", "Program Files", "System32", "Temp",
                                  "Videos", "Windows"}));
-  EXPECT_EQ(s.b.root->SubFoldersTotSize, before);
-  EXPECT_EQ(s.Find(u"Docs")->SubFoldersTotSize, docsBefore);
+  EXPECT_EQ(s.b.root->SubFoldersTotSize(), before);
+  EXPECT_EQ(s.Find(u"Docs")->SubFoldersTotSize(), docsBefore);
 }
 
 TEST(FilterResults, ExcludeOnlyHidesWhatItMatches) {
   TSampleStore s;
-  const uint64_t before = s.b.root->SubFoldersTotSize;
+  const uint64_t before = s.b.root->SubFoldersTotSize();
   Refilter(s, u"", u"*.tmp | \\Windows\\");
   const Names hidden = s.Names([](const TMFT_RECORD* r) { return r->Filtered; });
   EXPECT_EQ(hidden, Sorted({"System32", "Windows", "kernel.dll", "x.tmp"}));
-  EXPECT_EQ(s.b.root->SubFoldersTotSize, before - 100 - 4096);
+  EXPECT_EQ(s.b.root->SubFoldersTotSize(), before - 100 - 4096);
 }
 
 TEST(FilterResults, AKeptFileBringsItsExcludedFolderBack) {
@@ -71,7 +71,7 @@ TEST(FilterResults, BlankTextsLeaveTheMarksUnlessForced) {
   EXPECT_EQ(s.Visible().size(), 4u);
   Refilter(s, u"", u"", true);
   EXPECT_EQ(s.Visible().size(), s.b.store->FFileList.size());
-  EXPECT_EQ(s.b.root->SubFoldersNumFiles, 17);
+  EXPECT_EQ(s.b.root->SubFoldersNumFiles(), 17);
 }
 
 TEST(FilterResults, FoldersOnlyTest) {
@@ -100,7 +100,7 @@ TEST(ScanThreadFlow, ScansWithTheExcludeOnlyThenFiltersAndTotals) {
   EXPECT_FALSE(seenFoldersOnly);
   EXPECT_FALSE(s.b.store->WasError);
   EXPECT_EQ(s.Visible(), Sorted({"/data", "Videos", "movie.mp4", "small.mp4"}));
-  EXPECT_EQ(s.b.root->SubFoldersNumFiles, 2);
+  EXPECT_EQ(s.b.root->SubFoldersNumFiles(), 2);
 }
 
 TEST(ScanThreadFlow, AFailingScanIsRecordedInTheStore) {

@@ -45,7 +45,7 @@ TEST_F(WalkFilters, ExcludedEntriesNeverReachTheStore) {
   RunScanWithFilters(*store, {u"", u"skip | *.tmp | \\Temp\\", false}, false);
   ASSERT_FALSE(store->WasError) << store->ErrorMEssage;
   EXPECT_EQ(Names(false), (std::vector<std::string>{"a", "b", "c.log", "d.txt", "kept", "one.log"}));
-  EXPECT_EQ(store->MFTRoot->SubFoldersTotSize, 300u);
+  EXPECT_EQ(store->MFTRoot->SubFoldersTotSize(), 300u);
 }
 
 TEST_F(WalkFilters, IncludeOnlyMarksAfterTheWalk) {
@@ -55,7 +55,7 @@ TEST_F(WalkFilters, IncludeOnlyMarksAfterTheWalk) {
   EXPECT_EQ(Names(false).size(), 13u);  // everything was stored
   EXPECT_EQ(Names(true), (std::vector<std::string>{"Temp", "a", "b", "c.log", "deeper", "e.log",
                                                    "kept", "one.log", "skip", "x.log"}));
-  EXPECT_EQ(store->MFTRoot->SubFoldersTotSize, 400u);
+  EXPECT_EQ(store->MFTRoot->SubFoldersTotSize(), 400u);
 }
 
 TEST_F(WalkFilters, SizeAndKindTermsDropFilesButNeverAFolderWhileWalking) {

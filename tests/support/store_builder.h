@@ -39,7 +39,6 @@ class TStoreBuilder {
                   uint64_t alloc, uint64_t recno) {
     PMFT_RECORD r = store->NewRecord();
     r->RecNo = recno;
-    r->ParentRec = parent ? parent->RecNo : 0;
     r->ParentMFTRec = parent;
     r->FileRecFlags = static_cast<uint16_t>(folder ? FRF_IN_USE | FRF_FOLDER : FRF_IN_USE);
     r->DOSAttrib = folder ? uint32_t{FILE_ATTRIBUTE_DIRECTORY} : 0u;

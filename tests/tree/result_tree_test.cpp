@@ -79,10 +79,10 @@ TEST(ResultTree, FileGroupsFollowTheMinimumGroupSize) {
     const TMFT_RECORD& copy = *gd.Record;
     EXPECT_NE(&copy, d);
     EXPECT_FALSE(copy.IsFolder());
-    EXPECT_EQ(copy.SubFoldersTotSize, d->ThisFolderTotSize);
-    EXPECT_EQ(copy.SubFoldersTotSizeAlloc, d->ThisFolderTotSizeAlloc);
-    EXPECT_EQ(copy.SubFoldersNumFiles, c.files);
-    EXPECT_EQ(copy.SubFoldersNumDirs, 1);
+    EXPECT_EQ(copy.SubFoldersTotSize(), d->ThisFolderTotSize());
+    EXPECT_EQ(copy.SubFoldersTotSizeAlloc(), d->ThisFolderTotSizeAlloc());
+    EXPECT_EQ(copy.SubFoldersNumFiles(), c.files);
+    EXPECT_EQ(copy.SubFoldersNumDirs(), 1);
     EXPECT_EQ(t.FullPath(g), u"/data/d");
     ASSERT_EQ(t.ChildCount(g), static_cast<uint32_t>(c.files));
     for (uint32_t i = 0; i < t.ChildCount(g); ++i) {
@@ -126,7 +126,7 @@ TEST(ResultTree, FoldersOnlyFilterMakesNoEmptyGroups) {
   PMFT_RECORD d = b.Folder(b.root, u"d");
   for (int i = 0; i < 6; ++i) b.File(d, u"f" + std::u16string(1, u'a' + i), 1)->Filtered = true;
   b.Totals(false, true, /*foldersOnly=*/true, /*ignoreFilter=*/true);
-  ASSERT_EQ(d->ThisFolderNumFiles, 6);
+  ASSERT_EQ(d->ThisFolderNumFiles(), 6);
   TNTFS_FILES_ARRAY m = One(b);
   TResultTree t;
   ASSERT_TRUE(t.LoadTree(m));
@@ -311,8 +311,8 @@ TEST(ResultTree, MarkDeletedMarksTheSubtreeOnce) {
   // The refresh: totals without the deleted entries, then the groups follow their folders.
   m[0]->CalculateDirSizes(true, false, true, false, false);
   t.RefreshFileGroupTotals();
-  EXPECT_EQ(m[0]->MFTRoot->SubFoldersTotSize, 7u);
-  EXPECT_EQ(t.Data(t.FileNodesTree()[0]).Record->SubFoldersTotSize, 0u);
+  EXPECT_EQ(m[0]->MFTRoot->SubFoldersTotSize(), 7u);
+  EXPECT_EQ(t.Data(t.FileNodesTree()[0]).Record->SubFoldersTotSize(), 0u);
   // The deleted nodes stay in the tree (the view strikes them out).
   EXPECT_EQ(t.FindNodeByPath(kInvisibleRoot, u"/data/d/e/f2") != kNoNode, true);
 }

@@ -18,7 +18,7 @@ class TListedSelection : public TSelectionSource {
   std::vector<TSelectedRow> SelectedRows() const override { return FRows; }
   std::vector<PMFT_RECORD> GroupFiles(const TSelectedRow& group) const override {
     std::vector<PMFT_RECORD> files;
-    for (PMFT_RECORD c : group.Record->Children)
+    for (PMFT_RECORD c : group.Record->Children())
       if (!c->IsFolder()) files.push_back(c);
     return files;
   }

@@ -165,7 +165,6 @@ void TNTFS_FILES::DoDeviceScan(const TWalkExclusion* exclusion) {
         if (name.empty()) continue;
         PMFT_RECORD r = NewRecord();
         r->RecNo = nextRecNo++;
-        r->ParentRec = folder.Folder->RecNo;
         r->ParentMFTRec = folder.Folder;
         SetRecordName(r, name);
         r->FileRecFlags = o.Folder ? FRF_FOLDER : 0;

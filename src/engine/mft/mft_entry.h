@@ -34,6 +34,7 @@ struct TRecordArrays {
 };
 
 struct TMftEntry : TMFT_RECORD {
+  uint64_t ParentRec;     // parent's record number from the name, 0 = none known
   uint64_t BaseFileRec;   // base file reference of an extension record, 0 for a base record
   TRecordArrays* Arrays;  // DataRuns and AttribList; nil when both are empty
   uint32_t FileFlags;
@@ -44,7 +45,7 @@ struct TMftEntry : TMFT_RECORD {
 };
 // The common part's tail padding cannot hold the state (the base is a plain struct), so
 // the state starts right after it.
-static_assert(sizeof(TMftEntry) == 200, "MFT entries are allocated by the million: keep them small");
+static_assert(sizeof(TMftEntry) == 144, "MFT entries are allocated by the million: keep them small");
 
 inline std::vector<TDATA_RUN>* DataRunsOf(const TMftEntry& r) {
   return r.Arrays ? &r.Arrays->DataRuns : nullptr;

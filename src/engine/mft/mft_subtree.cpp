@@ -60,15 +60,14 @@ void TNTFS_FILES::CopySubtree(PMFT_RECORD root, const TNTFS_FILES& from, PMFT_RE
   std::vector<TFrame> stack{{root, source, 0}};
   while (!stack.empty() && !Cancelled()) {
     TFrame& top = stack.back();
-    if (top.Next >= top.Original->Children.Count) {
+    if (top.Next >= top.Original->Children().Count) {
       stack.pop_back();
       continue;
     }
-    const PMFT_RECORD original = top.Original->Children[top.Next++];
+    const PMFT_RECORD original = top.Original->Children()[top.Next++];
     const TMFT_RECORD& c = *original;
     PMFT_RECORD r = NewRecord();
     r->RecNo = c.RecNo;
-    r->ParentRec = c.ParentRec;
     r->FileRecFlags = c.FileRecFlags;
     r->DOSAttrib = c.DOSAttrib;
     SetRecordName(r, c.Filename ? c.Filename : u"", NameLength(c));
@@ -84,6 +83,7 @@ void TNTFS_FILES::CopySubtree(PMFT_RECORD root, const TNTFS_FILES& from, PMFT_RE
       // Before AddToFileList, which leaves entries of extension records unindexed.
       const TMftEntry* state = from.MftState(original);
       TMftEntry* copy = MftState(r);
+      copy->ParentRec = state->ParentRec;
       copy->BaseFileRec = state->BaseFileRec;
       copy->FileFlags = state->FileFlags;
       copy->TotDataRunClusters = state->TotDataRunClusters;
@@ -108,7 +108,7 @@ PMFT_RECORD FindFolderBelow(PMFT_RECORD root, std::u16string_view below, char16_
     pos = end + 1;
     if (name.empty()) continue;  // doubled or trailing delimiter
     PMFT_RECORD next = nullptr;
-    for (PMFT_RECORD c : at->Children) {
+    for (PMFT_RECORD c : at->Children()) {
       if (c && c->IsFolder() && !c->Deleted && NameLength(*c) == name.size() &&
           std::equal(name.begin(), name.end(), c->Filename)) {
         next = c;

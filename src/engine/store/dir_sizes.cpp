@@ -23,15 +23,33 @@ struct TTotalsFlags {
   bool CountsAreData() const { return wascsvfile && !CSVHasFilesFlag; }
 };
 
-void ResetRecord(TMFT_RECORD& r, const TTotalsFlags& f) {
-  r.ThisFolderNumFiles = r.ThisFolderNumDirs = 0;
-  r.ThisFolderTotSize = r.ThisFolderTotSizeAlloc = 0;
-  r.SubFoldersTotSize = r.SubFoldersTotSizeAlloc = 0;
+void ResetTotals(const TMFT_RECORD& r, TFolderTotals& t, const TTotalsFlags& f) {
+  t.ThisFolderNumFiles = t.ThisFolderNumDirs = 0;
+  t.ThisFolderTotSize = t.ThisFolderTotSizeAlloc = 0;
+  t.SubFoldersTotSize = t.SubFoldersTotSizeAlloc = 0;
   if (f.SizesStartAtOwn()) {
-    r.SubFoldersTotSize = r.FileSize;
-    r.SubFoldersTotSizeAlloc = r.AllocSize;
+    t.SubFoldersTotSize = r.FileSize;
+    t.SubFoldersTotSizeAlloc = r.AllocSize;
   }
-  if (!f.CountsAreData()) r.SubFoldersNumFiles = r.SubFoldersNumDirs = 0;
+  if (!f.CountsAreData()) t.SubFoldersNumFiles = t.SubFoldersNumDirs = 0;
+}
+
+// A record that is no listed folder. A file that counts reports its own sizes as its
+// totals; anything else reports none, or its own SubFolders sizes where sums start from
+// them. A record without a folder block says which through OwnTotals.
+void SetOwnTotals(TMFT_RECORD& r, bool countedFile, bool reset, const TTotalsFlags& f) {
+  TFolderTotals* t = r.Totals;
+  if (t) t->Children = TChildList{nullptr, 0};
+  if (!countedFile && !reset) return;
+  if (!t) {
+    r.OwnTotals = countedFile ? OWN_TOTALS_BOTH : f.SizesStartAtOwn() ? OWN_TOTALS_SUBFOLDERS : OWN_TOTALS_NONE;
+    return;
+  }
+  if (reset) ResetTotals(r, *t, f);
+  if (countedFile) {
+    t->SubFoldersTotSize = t->ThisFolderTotSize = r.FileSize;
+    t->SubFoldersTotSizeAlloc = t->ThisFolderTotSizeAlloc = r.AllocSize;
+  }
 }
 
 bool Counted(const TMFT_RECORD& r, const TTotalsFlags& f) {
@@ -56,17 +74,19 @@ void TNTFS_FILES::CalculateDirSizes(bool reset, bool wascsvfile, bool CSVHasFile
   // twice keeps the last slot, so it is handled once.
   for (size_t k = 0; k < m; ++k)
     if (PMFT_RECORD d = dirs[k]) {
-      if (reset) ResetRecord(*d, f);
-      d->Children = TChildList{dirs + k, 0};
+      if (!d->Totals) d->Totals = FAlloc.NewFolderTotals();
+      if (reset) ResetTotals(*d, *d->Totals, f);
+      d->Totals->Children = TChildList{dirs + k, 0};
     }
   auto positionOf = [&](PMFT_RECORD r, size_t& pos) {
-    if (!r || !std::less_equal<>()(dirs, r->Children.First) || !std::less<>()(r->Children.First, dirs + m))
-      return false;
-    pos = static_cast<size_t>(r->Children.First - dirs);
+    if (!r || !r->Totals) return false;
+    PMFT_RECORD* const slot = r->Totals->Children.First;
+    if (!std::less_equal<>()(dirs, slot) || !std::less<>()(slot, dirs + m)) return false;
+    pos = static_cast<size_t>(slot - dirs);
     return dirs[pos] == r;
   };
 
-  // One pass over every record: its own reset (folders had theirs), then its direct
+  // One pass over every record: its own totals (folders had theirs), then its direct
   // contribution to its parent. Only folders take children.
   const int32_t dirIncrement = f.CountsAreData() ? 0 : 1;
   std::vector<TDateTime> newestBelow;  // newest file date below each folder, by FDirList slot
@@ -75,33 +95,35 @@ void TNTFS_FILES::CalculateDirSizes(bool reset, bool wascsvfile, bool CSVHasFile
   for (size_t i = 0; i < n; ++i) {
     PMFT_RECORD r = slots[i];
     if (!r) continue;
+    const bool counted = Counted(*r, f);
     size_t own;
     if (!positionOf(r, own)) {
-      if (reset) ResetRecord(*r, f);
-      r->Children = TChildList{nullptr, 0};
+      SetOwnTotals(*r, counted && !r->IsFolder(), reset, f);
+    } else if (counted && !r->IsFolder()) {
+      // A file listed as a folder (damaged data) still reports its own sizes.
+      TFolderTotals& t = *r->Totals;
+      t.SubFoldersTotSize = t.ThisFolderTotSize = r->FileSize;
+      t.SubFoldersTotSizeAlloc = t.ThisFolderTotSizeAlloc = r->AllocSize;
     }
-    if (!Counted(*r, f)) continue;
-    if (!r->IsFolder()) {
-      r->SubFoldersTotSize = r->ThisFolderTotSize = r->FileSize;
-      r->SubFoldersTotSizeAlloc = r->ThisFolderTotSizeAlloc = r->AllocSize;
-    }
+    if (!counted) continue;
     PMFT_RECORD p = r->ParentMFTRec;
     size_t pp;
     if (r->Deleted || !positionOf(p, pp)) continue;
-    ++p->Children.Count;
+    TFolderTotals& pt = *p->Totals;
+    ++pt.Children.Count;
     ++childSlots;
     if (r->IsFolder()) {
-      p->ThisFolderNumDirs += dirIncrement;
-      p->SubFoldersNumDirs += dirIncrement;
+      pt.ThisFolderNumDirs += dirIncrement;
+      pt.SubFoldersNumDirs += dirIncrement;
       continue;
     }
     const uint64_t alloc = r->DoNotCountFlag ? 0 : r->AllocSize;
-    ++p->ThisFolderNumFiles;
-    p->ThisFolderTotSize = SaturatingAdd(p->ThisFolderTotSize, r->FileSize);
-    p->ThisFolderTotSizeAlloc = SaturatingAdd(p->ThisFolderTotSizeAlloc, alloc);
-    ++p->SubFoldersNumFiles;
-    p->SubFoldersTotSize = SaturatingAdd(p->SubFoldersTotSize, r->FileSize);
-    p->SubFoldersTotSizeAlloc = SaturatingAdd(p->SubFoldersTotSizeAlloc, alloc);
+    ++pt.ThisFolderNumFiles;
+    pt.ThisFolderTotSize = SaturatingAdd(pt.ThisFolderTotSize, r->FileSize);
+    pt.ThisFolderTotSizeAlloc = SaturatingAdd(pt.ThisFolderTotSizeAlloc, alloc);
+    ++pt.SubFoldersNumFiles;
+    pt.SubFoldersTotSize = SaturatingAdd(pt.SubFoldersTotSize, r->FileSize);
+    pt.SubFoldersTotSizeAlloc = SaturatingAdd(pt.SubFoldersTotSizeAlloc, alloc);
     if (FShowMaxModifiedDate) newestBelow[pp] = std::max(newestBelow[pp], r->ModifiedDate);
   }
 
@@ -150,14 +172,16 @@ void TNTFS_FILES::CalculateDirSizes(bool reset, bool wascsvfile, bool CSVHasFile
     size_t pp;
     // A removed folder takes what is below it along, also files no view marked.
     if (r->Deleted || !positionOf(p, pp)) continue;
+    const TFolderTotals& t = *r->Totals;
+    TFolderTotals& pt = *p->Totals;
     // What lies below r, without r's own sizes where its sums started from them.
-    const uint64_t below = SaturatedLess(r->SubFoldersTotSize, ownSizes ? r->FileSize : 0);
-    const uint64_t belowAlloc = SaturatedLess(r->SubFoldersTotSizeAlloc, ownSizes ? r->AllocSize : 0);
-    p->SubFoldersTotSize = SaturatingAdd(p->SubFoldersTotSize, below);
-    p->SubFoldersTotSizeAlloc = SaturatingAdd(p->SubFoldersTotSizeAlloc, belowAlloc);
+    const uint64_t below = SaturatedLess(t.SubFoldersTotSize, ownSizes ? r->FileSize : 0);
+    const uint64_t belowAlloc = SaturatedLess(t.SubFoldersTotSizeAlloc, ownSizes ? r->AllocSize : 0);
+    pt.SubFoldersTotSize = SaturatingAdd(pt.SubFoldersTotSize, below);
+    pt.SubFoldersTotSizeAlloc = SaturatingAdd(pt.SubFoldersTotSizeAlloc, belowAlloc);
     if (!f.CountsAreData()) {
-      p->SubFoldersNumFiles += r->SubFoldersNumFiles;
-      p->SubFoldersNumDirs += r->SubFoldersNumDirs;
+      pt.SubFoldersNumFiles += t.SubFoldersNumFiles;
+      pt.SubFoldersNumDirs += t.SubFoldersNumDirs;
     }
     if (FShowMaxModifiedDate) newestBelow[pp] = std::max(newestBelow[pp], newestBelow[order[c]]);
   }
@@ -171,14 +195,15 @@ void TNTFS_FILES::CalculateDirSizes(bool reset, bool wascsvfile, bool CSVHasFile
     PMFT_RECORD d = dirs[k];
     size_t own;
     if (!d || !positionOf(d, own) || own != k) continue;
-    const uint32_t count = d->Children.Count;
-    d->Children = TChildList{count ? FChildSlots.data() + offset : nullptr, 0};
+    TChildList& children = d->Totals->Children;
+    const uint32_t count = children.Count;
+    children = TChildList{count ? FChildSlots.data() + offset : nullptr, 0};
     offset += count;
   }
   for (size_t i = 0; i < n; ++i) {
     PMFT_RECORD r = slots[i];
-    if (!r || !Counted(*r, f) || r->Deleted || !r->ParentMFTRec) continue;
-    TChildList& c = r->ParentMFTRec->Children;
+    if (!r || !Counted(*r, f) || r->Deleted || !r->ParentMFTRec || !r->ParentMFTRec->Totals) continue;
+    TChildList& c = r->ParentMFTRec->Totals->Children;
     if (c.First) c.First[c.Count++] = r;
   }
 }

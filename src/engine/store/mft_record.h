@@ -1,10 +1,11 @@
 // One file or folder entry of a result store, and the small types around it.
 //
-// Records exist by the million, so they are plain structs with no behaviour; the
-// store (ntfs_files.h) allocates them in chunks, never moves them and owns their
-// names. Fields keep the names and meaning every other part of the program uses;
-// they are ordered for alignment rather than by topic, so that only the tail is
-// padding. What only an MFT read needs lives in the larger entry of mft_entry.h.
+// Records exist by the million, so they are plain structs; the store (ntfs_files.h)
+// allocates them in chunks, never moves them and owns their names. Fields keep the
+// names and meaning every other part of the program uses; they are ordered for
+// alignment rather than by topic. What only folders need (totals, children) lives in a
+// block of the store's that a folder points to, and what only an MFT read needs in the
+// larger entry of mft_entry.h, so that a file takes 96 bytes.
 #pragma once
 
 #include <cstdint>
@@ -25,7 +26,7 @@ struct TDUPFILES {
 using PDUPFILES = TDUPFILES*;
 
 // A folder's direct children: a slice of the store's child table, rebuilt by the
-// folder totals. Packed to 4-byte alignment so it fits the record without padding.
+// folder totals. Packed to 4-byte alignment so it fits a folder's totals without padding.
 #pragma pack(push, 4)
 struct TChildList {
   PMFT_RECORD* First;
@@ -52,9 +53,28 @@ enum : uint32_t {
   FILE_ATTRIBUTE_COMPRESSED = 0x800,
 };
 
+// What only a listed folder has: its totals and its direct children. Files, most of the
+// records, do not carry them; a folder's block comes from the store when the folder is
+// listed (AddToDirList), and the folder totals fill it.
+struct TFolderTotals {
+  uint64_t ThisFolderTotSize;
+  uint64_t ThisFolderTotSizeAlloc;
+  uint64_t SubFoldersTotSize;  // what views sort and draw by
+  uint64_t SubFoldersTotSizeAlloc;
+  int32_t ThisFolderNumFiles;
+  int32_t ThisFolderNumDirs;
+  int32_t SubFoldersNumFiles;
+  int32_t SubFoldersNumDirs;
+  TChildList Children;  // Count 0 and First nil until the folder totals build it
+};
+
+// Which of its own sizes a record without a folder block reports as its totals: the
+// folder totals set it (a file counted reports both; one left out, nothing or, where
+// sums start from each record's own sizes, its SubFolders figures only).
+enum : uint8_t { OWN_TOTALS_NONE = 0, OWN_TOTALS_SUBFOLDERS = 1, OWN_TOTALS_BOTH = 2 };
+
 struct TMFT_RECORD {
   uint64_t RecNo;        // MFT record number, or a number the scan assigned (root 5)
-  uint64_t ParentRec;    // parent's record number, 0 = none known
   char16_t* Filename;    // FilenameLen+1 units, NUL-terminated, owned by the record
   uint64_t FileSize;
   uint64_t AllocSize;
@@ -62,28 +82,39 @@ struct TMFT_RECORD {
   TDateTime LastAccessDate;
   TDateTime CreatedDate;
   PMFT_RECORD ParentMFTRec;  // nil for the root
-  uint64_t ThisFolderTotSize;
-  uint64_t ThisFolderTotSizeAlloc;
-  uint64_t SubFoldersTotSize;  // what views sort and draw by
-  uint64_t SubFoldersTotSizeAlloc;
+  TFolderTotals* Totals;     // a listed folder's block, owned by the store; nil otherwise
   PDUPFILES DupFiles;
   uint32_t DOSAttrib;
-  int32_t ThisFolderNumFiles;
-  int32_t ThisFolderNumDirs;
-  int32_t SubFoldersNumFiles;
-  int32_t SubFoldersNumDirs;
   int32_t SortNameIndex;
-  TChildList Children;    // Count 0 and First nil until the folder totals build it
   uint16_t FileRecFlags;  // bit 0 in use, bit 1 folder
   uint8_t FilenameLen;    // 255 means "255 or more": see NameLength()
   uint8_t HasFileSizeFlags;
   bool DoNotCountFlag;  // a further hard-link name: allocation already counted
   bool Deleted;
   bool Filtered;
+  uint8_t OwnTotals;  // OWN_TOTALS_*: what a record without Totals reports
 
   bool IsFolder() const { return (FileRecFlags & FRF_FOLDER) != 0; }
+
+  // The totals every view reads, the same for files and folders: a folder's come from
+  // its block, a file's are its own sizes (see OwnTotals) and no counts or children.
+  uint64_t SubFoldersTotSize() const { return Totals ? Totals->SubFoldersTotSize : OwnTotals ? FileSize : 0; }
+  uint64_t SubFoldersTotSizeAlloc() const {
+    return Totals ? Totals->SubFoldersTotSizeAlloc : OwnTotals ? AllocSize : 0;
+  }
+  uint64_t ThisFolderTotSize() const {
+    return Totals ? Totals->ThisFolderTotSize : OwnTotals == OWN_TOTALS_BOTH ? FileSize : 0;
+  }
+  uint64_t ThisFolderTotSizeAlloc() const {
+    return Totals ? Totals->ThisFolderTotSizeAlloc : OwnTotals == OWN_TOTALS_BOTH ? AllocSize : 0;
+  }
+  int32_t ThisFolderNumFiles() const { return Totals ? Totals->ThisFolderNumFiles : 0; }
+  int32_t ThisFolderNumDirs() const { return Totals ? Totals->ThisFolderNumDirs : 0; }
+  int32_t SubFoldersNumFiles() const { return Totals ? Totals->SubFoldersNumFiles : 0; }
+  int32_t SubFoldersNumDirs() const { return Totals ? Totals->SubFoldersNumDirs : 0; }
+  TChildList Children() const { return Totals ? Totals->Children : TChildList{nullptr, 0}; }
 };
-static_assert(sizeof(TMFT_RECORD) == 160, "records exist by the million: keep them small");
+static_assert(sizeof(TMFT_RECORD) == 96, "records exist by the million: keep them small");
 
 // FilenameLen is one byte, but the root record carries a whole source path that may be
 // longer; names are always NUL-terminated, so the real length is recovered from there.

@@ -31,7 +31,7 @@ struct TKeyedRecord {
 
 // Sorts one folder's children by name; `keyed` is scratch space reused between folders.
 void SortChildren(const TFoldTable& fold, PMFT_RECORD folder, std::vector<TKeyedRecord>& keyed) {
-  TChildList& children = folder->Children;
+  const TChildList children = folder->Children();
   if (children.size() < 2) return;
   keyed.clear();
   // The records first, then their names, which the records point to.
@@ -54,12 +54,12 @@ std::vector<PMFT_RECORD> FoldersBelow(PMFT_RECORD p, size_t& entries) {
   while (!pending.empty()) {
     PMFT_RECORD f = pending.back();
     pending.pop_back();
-    if (f->Children.empty()) continue;
+    if (f->Children().empty()) continue;
     folders.push_back(f);
-    entries += f->Children.size();
-    PrefetchChildren(f->Children, &TMFT_RECORD::Children);
-    for (PMFT_RECORD c : f->Children)
-      if (!c->Children.empty()) pending.push_back(c);
+    entries += f->Children().size();
+    PrefetchChildren(f->Children(), &TMFT_RECORD::Totals);
+    for (PMFT_RECORD c : f->Children())
+      if (!c->Children().empty()) pending.push_back(c);
   }
   return folders;
 }
@@ -75,7 +75,7 @@ void SortAllChildren(const TFoldTable& fold, const std::vector<PMFT_RECORD>& fol
   const size_t share = entries / threads + 1;
   size_t sum = 0;
   for (size_t i = 0; i < folders.size() && bounds.size() < threads; ++i) {
-    sum += folders[i]->Children.size();
+    sum += folders[i]->Children().size();
     if (sum >= share * bounds.size()) bounds.push_back(i + 1);
   }
   bounds.push_back(folders.size());
@@ -91,17 +91,17 @@ void TNTFS_FILES::SetNameSortIndex(PMFT_RECORD p, int& index, const TFoldTable& 
   SortAllChildren(fold, folders, entries);
   p->SortNameIndex = index++;
   std::vector<std::pair<PMFT_RECORD, uint32_t>> stack;
-  if (!p->Children.empty()) stack.emplace_back(p, 0);
+  if (!p->Children().empty()) stack.emplace_back(p, 0);
   while (!stack.empty()) {
     auto& [node, next] = stack.back();
-    if (next == node->Children.size()) {
+    if (next == node->Children().size()) {
       stack.pop_back();
       continue;
     }
-    if (next == 0) PrefetchChildren(node->Children, &TMFT_RECORD::Children);
-    PMFT_RECORD child = node->Children[next++];
+    if (next == 0) PrefetchChildren(node->Children(), &TMFT_RECORD::Totals);
+    PMFT_RECORD child = node->Children()[next++];
     child->SortNameIndex = index++;
-    if (!child->Children.empty()) stack.emplace_back(child, 0);
+    if (!child->Children().empty()) stack.emplace_back(child, 0);
   }
 }
 
@@ -113,7 +113,7 @@ void TNTFS_FILES::ShiftNameSortIndex(PMFT_RECORD p, int by) {
     PMFT_RECORD r = pending.back();
     pending.pop_back();
     r->SortNameIndex += by;
-    PrefetchChildren(r->Children, &TMFT_RECORD::SortNameIndex);
-    for (PMFT_RECORD c : r->Children) pending.push_back(c);
+    PrefetchChildren(r->Children(), &TMFT_RECORD::SortNameIndex);
+    for (PMFT_RECORD c : r->Children()) pending.push_back(c);
   }
 }

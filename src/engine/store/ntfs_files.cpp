@@ -62,6 +62,7 @@ bool TNTFS_FILES::AddToFileList(PMFT_RECORD r) {
 }
 
 void TNTFS_FILES::AddToDirList(PMFT_RECORD r) {
+  if (!r->Totals) r->Totals = FAlloc.NewFolderTotals();
   FDirList.push_back(r);
   EnsureIndex(FDirListIndex, r->RecNo);
   if (FDirListIndex[r->RecNo] == 0) FDirListIndex[r->RecNo] = static_cast<int32_t>(FDirList.size());
@@ -73,7 +74,6 @@ PMFT_RECORD TNTFS_FILES::AddLateEntry(PMFT_RECORD parent, std::u16string_view na
   if (FNextLateRecNo == 0) FNextLateRecNo = std::max<uint64_t>(FFileListIndex.size(), FIRST_FREE_RECNO);
   PMFT_RECORD r = NewRecord();
   r->RecNo = FNextLateRecNo++;
-  r->ParentRec = parent->RecNo;
   r->ParentMFTRec = parent;
   SetRecordName(r, name.data(), name.size());
   AddToFileList(r);
@@ -130,7 +130,10 @@ void TNTFS_FILES::SetRecordName(PMFT_RECORD r, const char16_t* text, size_t len)
 }
 
 void TNTFS_FILES::CopyRecord(const TMftEntry& src, TMftEntry& dest) {
+  // A listed placeholder keeps its folder block, which the store handed to that record.
+  TFolderTotals* const totals = dest.Totals;
   dest = src;
+  dest.Totals = totals;
   dest.Arrays = nullptr;
 }
 
@@ -156,7 +159,7 @@ inline void TNTFS_FILES::FreeCommonData(TMFT_RECORD& r) {
   if (r.Filename) FAlloc.FreeName(r.Filename, NameLength(r));
   r.Filename = nullptr;
   r.FilenameLen = 0;
-  r.Children = TChildList{};  // the slots belong to the store's child table
+  r.Totals = nullptr;  // the block and the child slots belong to the store
   ReleaseDupFiles(r);
 }
 

@@ -124,7 +124,8 @@ class TNTFS_FILES {
   // `parent` under `name` with a number no other record has. Nil in a store of MFT
   // entries, whose numbers are the volume's. The folder totals place it in the tree.
   PMFT_RECORD AddLateEntry(PMFT_RECORD parent, std::u16string_view name);
-  // Moves every field but the two arrays; `src`'s name now belongs to `dest`.
+  // Moves every field but the two arrays and dest's folder block; `src`'s name now
+  // belongs to `dest`.
   static void CopyRecord(const TMftEntry& src, TMftEntry& dest);
   // Releases what the record owns: its name, its share of a duplicate group and, in a
   // store of MFT entries, its decoding arrays.

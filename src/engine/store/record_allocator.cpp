@@ -74,6 +74,15 @@ bool TRecordAllocator::Holds(const TMFT_RECORD* r) const {
   return false;
 }
 
+TFolderTotals* TRecordAllocator::NewFolderTotals() {
+  if (FTotalsUsed == kTotalsPerBlock) {
+    FTotalsBlocks.emplace_back(NewBlock<TFolderTotals>(kTotalsPerBlock, FLargePages));
+    FBytesReserved += kTotalsPerBlock * sizeof(TFolderTotals);
+    FTotalsUsed = 0;
+  }
+  return ::new (FTotalsBlocks.back().get() + FTotalsUsed++) TFolderTotals();
+}
+
 char16_t* TRecordAllocator::NewName(const char16_t* text, size_t len) {
   size_t units = len + 1;
   char16_t* buf = nullptr;
@@ -113,6 +122,8 @@ void TRecordAllocator::Reset() {
   FChunksInUse = 0;
   FUsedInChunk = SIZE_MAX;
   FFreeRecords.clear();
+  FTotalsBlocks.clear();
+  FTotalsUsed = kTotalsPerBlock;
   FNameBlocks.clear();
   FNameUsed = kNameBlockUnits;
   FFreeNames.clear();

@@ -59,6 +59,9 @@ class TRecordAllocator {
   };
   std::vector<TSpan> ReserveRecords(size_t records);
 
+  // A zeroed block of folder totals, which lives until Reset.
+  TFolderTotals* NewFolderTotals();
+
   // A buffer of len+1 code units holding `text` (len units) and a NUL.
   char16_t* NewName(const char16_t* text, size_t len);
   void FreeName(char16_t* name, size_t len);
@@ -86,6 +89,10 @@ class TRecordAllocator {
   size_t FChunksInUse = 0;  // the last of these is being filled; the rest are reserved
   size_t FUsedInChunk = SIZE_MAX;  // full: the next record starts a chunk
   std::vector<PMFT_RECORD> FFreeRecords;
+
+  static constexpr size_t kTotalsPerBlock = (size_t{1} << 20) / sizeof(TFolderTotals);
+  std::vector<TBlock<TFolderTotals>> FTotalsBlocks;
+  size_t FTotalsUsed = kTotalsPerBlock;
 
   std::vector<TBlock<char16_t>> FNameBlocks;
   size_t FNameUsed = kNameBlockUnits;

@@ -27,7 +27,7 @@ int ByIndex(const TMFT_RECORD* a, const TMFT_RECORD* b) {
 int CompareBySize(const TMFT_RECORD* a, const TMFT_RECORD* b) {
   int r;
   if (NilOrder(a, b, r)) return r;
-  r = Descending(a->SubFoldersTotSize, b->SubFoldersTotSize);
+  r = Descending(a->SubFoldersTotSize(), b->SubFoldersTotSize());
   return r ? r : ByIndex(a, b);
 }
 
@@ -41,7 +41,7 @@ int CompareByAttributes(const TMFT_RECORD* a, const TMFT_RECORD* b) {
 int CompareByAllocated(const TMFT_RECORD* a, const TMFT_RECORD* b) {
   int r;
   if (NilOrder(a, b, r)) return r;
-  r = Descending(a->SubFoldersTotSizeAlloc, b->SubFoldersTotSizeAlloc);
+  r = Descending(a->SubFoldersTotSizeAlloc(), b->SubFoldersTotSizeAlloc());
   return r ? r : ByIndex(a, b);
 }
 
@@ -65,9 +65,9 @@ int CompareForDuplicates(const TMFT_RECORD* a, const TMFT_RECORD* b) {
   int r;
   if (NilOrder(a, b, r)) return r;
   if ((r = CompareNames(a->Filename, b->Filename))) return r;
-  if ((r = Descending(a->SubFoldersTotSize, b->SubFoldersTotSize))) return r;
-  int64_t ca = int64_t{a->SubFoldersNumFiles} + a->SubFoldersNumDirs;
-  int64_t cb = int64_t{b->SubFoldersNumFiles} + b->SubFoldersNumDirs;
+  if ((r = Descending(a->SubFoldersTotSize(), b->SubFoldersTotSize()))) return r;
+  int64_t ca = int64_t{a->SubFoldersNumFiles()} + a->SubFoldersNumDirs();
+  int64_t cb = int64_t{b->SubFoldersNumFiles()} + b->SubFoldersNumDirs();
   if ((r = Descending(ca, cb))) return r;
   // Exact dates: a tolerance here would not be transitive, and a sort needs that. The
   // duplicate search allows its tolerance while it walks the sorted run.
@@ -100,8 +100,8 @@ int CompareByDupWaste(const TMFT_RECORD* a, const TMFT_RECORD* b) {
   int r;
   if (NilOrder(a, b, r) || GroupOrder(a, b, r)) return r;
   // Unsigned 64-bit products, as sizes are compared everywhere else.
-  uint64_t wa = DupCountOf(a) * a->SubFoldersTotSize;
-  uint64_t wb = DupCountOf(b) * b->SubFoldersTotSize;
+  uint64_t wa = DupCountOf(a) * a->SubFoldersTotSize();
+  uint64_t wb = DupCountOf(b) * b->SubFoldersTotSize();
   r = Descending(wa, wb);
   return r ? r : ByIndex(b, a);
 }
@@ -200,7 +200,7 @@ void SortGathered(std::vector<PMFT_RECORD>& list, bool names, Fill fill) {
     // on than the records they are read from.
     if (i + 16 < n && list[i + 16]) {
       __builtin_prefetch(&list[i + 16]->Filename);
-      __builtin_prefetch(&list[i + 16]->SubFoldersTotSize);
+      __builtin_prefetch(&list[i + 16]->Totals);
       __builtin_prefetch(&list[i + 16]->SortNameIndex);
     }
     if (names && i + 8 < n && list[i + 8]) __builtin_prefetch(list[i + 8]->Filename);
@@ -211,29 +211,29 @@ void SortGathered(std::vector<PMFT_RECORD>& list, bool names, Fill fill) {
   for (size_t i = 0; i < n; ++i) list[i] = entries[i].Record;
 }
 
-template <typename T, typename Field>
-void SortByValue(std::vector<PMFT_RECORD>& list, Field field) {
-  SortGathered<TValueEntry<T>>(list, false, [field](TValueEntry<T>& e, const TMFT_RECORD& r) { e.Value = r.*field; });
+template <typename T, typename Read>
+void SortByValue(std::vector<PMFT_RECORD>& list, Read read) {
+  SortGathered<TValueEntry<T>>(list, false, [read](TValueEntry<T>& e, const TMFT_RECORD& r) { e.Value = read(r); });
 }
 
 }  // namespace
 
 void SortRecords(std::vector<PMFT_RECORD>& list, TRecordCompare order) {
   if (order == CompareBySize) {
-    SortByValue<uint64_t>(list, &TMFT_RECORD::SubFoldersTotSize);
+    SortByValue<uint64_t>(list, [](const TMFT_RECORD& r) { return r.SubFoldersTotSize(); });
   } else if (order == CompareByAllocated) {
-    SortByValue<uint64_t>(list, &TMFT_RECORD::SubFoldersTotSizeAlloc);
+    SortByValue<uint64_t>(list, [](const TMFT_RECORD& r) { return r.SubFoldersTotSizeAlloc(); });
   } else if (order == CompareByModified) {
-    SortByValue<TDateTime>(list, &TMFT_RECORD::ModifiedDate);
+    SortByValue<TDateTime>(list, [](const TMFT_RECORD& r) { return r.ModifiedDate; });
   } else if (order == CompareByAttributes) {
-    SortByValue<uint32_t>(list, &TMFT_RECORD::DOSAttrib);
+    SortByValue<uint32_t>(list, [](const TMFT_RECORD& r) { return r.DOSAttrib; });
   } else if (order == CompareByName) {
     SortGathered<TNameEntry>(list, true, [](TNameEntry& e, const TMFT_RECORD& r) { e.FillName(r); });
   } else if (order == CompareForDuplicates) {
     SortGathered<TDuplicateEntry>(list, true, [](TDuplicateEntry& e, const TMFT_RECORD& r) {
       e.FillName(r);
-      e.Size = r.SubFoldersTotSize;
-      e.Entries = int64_t{r.SubFoldersNumFiles} + r.SubFoldersNumDirs;
+      e.Size = r.SubFoldersTotSize();
+      e.Entries = int64_t{r.SubFoldersNumFiles()} + r.SubFoldersNumDirs();
       e.Modified = r.ModifiedDate;
     });
   } else {

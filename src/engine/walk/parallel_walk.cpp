@@ -263,7 +263,6 @@ int TSlowScan::ListWith(TWalker& w, TListMethod method, int fd, const TWalkJob& 
 void TSlowScan::MakeEntry(TWalker& w, const TWalkJob& job, std::string_view name,
                           TEntryKind kind, const TEntryStat* st) {
   PMFT_RECORD r = w.Alloc.NewRecord();
-  r->ParentRec = job.Folder->RecNo;
   r->ParentMFTRec = job.Folder;
   DecodeName(name, w.Name);
   r->Filename = w.Alloc.NewName(w.Name.data(), w.Name.size());
