@@ -31,8 +31,8 @@ void PrintList(const TNTFS_FILES& store) {
     if (!r) continue;
     std::string path = NameToBytes(store.GetFullPath(r));
     std::printf("%s\t%c\t%llu\t%llu\t%llu\n", path.c_str(), r->IsFolder() ? 'd' : 'f',
-                static_cast<unsigned long long>(r->SubFoldersTotSize),
-                static_cast<unsigned long long>(r->SubFoldersTotSizeAlloc),
+                static_cast<unsigned long long>(r->SubFoldersTotSize()),
+                static_cast<unsigned long long>(r->SubFoldersTotSizeAlloc()),
                 static_cast<unsigned long long>(r->RecNo));
   }
 }
@@ -133,9 +133,9 @@ int main(int argc, char** argv) {
     std::printf(
         "entries=%zu folders=%d files=%d size=%llu alloc=%llu seconds=%.3f scan_seconds=%.3f "
         "totals_seconds=%.3f peak_rss_kb=%ld\n",
-        entries, root ? root->SubFoldersNumDirs : 0, root ? root->SubFoldersNumFiles : 0,
-        static_cast<unsigned long long>(root ? root->SubFoldersTotSize : 0),
-        static_cast<unsigned long long>(root ? root->SubFoldersTotSizeAlloc : 0), seconds,
+        entries, root ? root->SubFoldersNumDirs() : 0, root ? root->SubFoldersNumFiles() : 0,
+        static_cast<unsigned long long>(root ? root->SubFoldersTotSize() : 0),
+        static_cast<unsigned long long>(root ? root->SubFoldersTotSizeAlloc() : 0), seconds,
         scanSeconds, totalsSeconds, PeakRssKb());
     const int status = store->WasError ? 1 : 0;
     // Ends as the program does after a headless run: the store is left to the system.

@@ -1,6 +1,8 @@
-// store_bench N...: builds a store of N synthetic records (names of ~20 characters, a
-// folder tree of fan-out 4 and depth 9 with files spread over it, average depth ~10)
-// and prints the memory per record and the time of the folder totals and name order.
+// store_bench [--mft-entries] N...: builds a store of N synthetic records (names of ~20
+// characters, a folder tree of fan-out 4 and depth 9 with files spread over it, average
+// depth ~10) and prints the memory per record and the time of the folder totals and name
+// order. --mft-entries makes the store an MFT read makes (entries with decoding state,
+// folders also indexed by number) instead of a walk's.
 #include <sys/resource.h>
 
 #include <chrono>
@@ -15,6 +17,8 @@
 
 namespace {
 
+bool gMftEntries = false;
+
 const char16_t* const kExts[] = {u".txt", u".jpg", u".pdf", u".dat", u".log", u".mp4", u".cpp"};
 
 std::u16string MakeName(uint64_t i, bool folder) { return SyntheticName(i, folder, kExts); }
@@ -22,7 +26,7 @@ std::u16string MakeName(uint64_t i, bool folder) { return SyntheticName(i, folde
 void Run(uint64_t n) {
   const long rssBefore = PeakRssKb();
   auto t0 = std::chrono::steady_clock::now();
-  TNTFS_FILES store(u"/bench", true);
+  TNTFS_FILES store(u"/bench", !gMftEntries);
   store.FFileList.reserve(n);
   uint64_t recno = FIRST_FREE_RECNO;
   auto add = [&](PMFT_RECORD parent, bool folder, uint64_t i) {
@@ -53,15 +57,21 @@ void Run(uint64_t n) {
 
   const long rss = PeakRssKb() - rssBefore;
   std::printf(
-      "records=%llu folders=%zu build_s=%.2f calculate_dir_sizes_s=%.3f rerun_s=%.3f "
+      "kind=%s records=%llu folders=%zu build_s=%.2f calculate_dir_sizes_s=%.3f rerun_s=%.3f "
       "set_name_sort_index_s=%.3f peak_rss_kb=%ld bytes_per_record=%.1f sizeof_record=%zu\n",
-      static_cast<unsigned long long>(n), folders.size(), buildSeconds, totalsSeconds, rerunSeconds,
-      sortSeconds, rss, rss * 1024.0 / static_cast<double>(n), sizeof(TMFT_RECORD));
+      gMftEntries ? "mft" : "walk", static_cast<unsigned long long>(n), folders.size(), buildSeconds, totalsSeconds, rerunSeconds,
+      sortSeconds, rss, rss * 1024.0 / static_cast<double>(n),
+      gMftEntries ? sizeof(TMftEntry) : sizeof(TMFT_RECORD));
   std::fflush(stdout);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  return RunForEachSize(argc, argv, "store_bench N [N...]   e.g. store_bench 1000000 10000000", Run);
+  if (argc > 1 && std::string(argv[1]) == "--mft-entries") {
+    gMftEntries = true;
+    --argc;
+    ++argv;
+  }
+  return RunForEachSize(argc, argv, "store_bench [--mft-entries] N [N...]   e.g. store_bench 1000000 10000000", Run);
 }

@@ -14,7 +14,7 @@ TEST(Store, LookupOutsideOrNeverAddedOrRemovedIsNotFound) {
   EXPECT_EQ(s.SearchFileRec(f->RecNo), 1);
   EXPECT_EQ(s.SearchFileRec(1u << 30), -1);  // beyond the index array
   EXPECT_EQ(s.SearchFileRec(7), -1);         // never added
-  EXPECT_EQ(s.SearchDirRec(f->RecNo), -1);   // a file is not a folder
+  EXPECT_EQ(s.DirEntry(f->RecNo), nullptr);  // a file is not a folder
   s.FFileList[1] = nullptr;                  // removed: the index still points at the slot
   EXPECT_EQ(s.FileEntry(f->RecNo), nullptr);
 }

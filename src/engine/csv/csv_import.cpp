@@ -379,13 +379,9 @@ void TCsvImporter::CollapseRootChain() {
   // The store's root is record 5 again, and the number indexes follow the new positions.
   root->RecNo = ROOT_RECNO;
   std::fill(FStore.FFileListIndex.begin(), FStore.FFileListIndex.end(), 0);
-  std::fill(FStore.FDirListIndex.begin(), FStore.FDirListIndex.end(), 0);
   for (size_t i = 0; i < files.size(); ++i)
     if (FStore.FFileListIndex[files[i]->RecNo] == 0)
       FStore.FFileListIndex[files[i]->RecNo] = static_cast<int32_t>(i + 1);
-  for (size_t i = 0; i < dirs.size(); ++i)
-    if (FStore.FDirListIndex[dirs[i]->RecNo] == 0)
-      FStore.FDirListIndex[dirs[i]->RecNo] = static_cast<int32_t>(i + 1);
 }
 
 void TCsvImporter::Progress(uint64_t bytes, uint64_t total) {

@@ -64,6 +64,7 @@ bool TNTFS_FILES::AddToFileList(PMFT_RECORD r) {
 void TNTFS_FILES::AddToDirList(PMFT_RECORD r) {
   if (!r->Totals) r->Totals = FAlloc.NewFolderTotals();
   FDirList.push_back(r);
+  if (!HoldsMftEntries()) return;
   EnsureIndex(FDirListIndex, r->RecNo);
   if (FDirListIndex[r->RecNo] == 0) FDirListIndex[r->RecNo] = static_cast<int32_t>(FDirList.size());
 }
@@ -107,12 +108,13 @@ void TNTFS_FILES::SortFileList(TRecordCompare order) {
   }
 }
 
-int TNTFS_FILES::SearchDirRec(uint64_t recno) const {
-  return recno < FDirListIndex.size() ? FDirListIndex[recno] - 1 : -1;
-}
-
 PMFT_RECORD TNTFS_FILES::DirEntry(uint64_t recno) const {
-  int i = SearchDirRec(recno);
+  if (!HoldsMftEntries()) {
+    // Numbers are unique here: the entry under the number, when it was listed as a folder.
+    const PMFT_RECORD r = FileEntry(recno);
+    return r && r->Totals ? r : nullptr;
+  }
+  const int i = recno < FDirListIndex.size() ? FDirListIndex[recno] - 1 : -1;
   return i >= 0 && static_cast<size_t>(i) < FDirList.size() ? FDirList[i] : nullptr;
 }
 

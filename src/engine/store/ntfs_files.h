@@ -111,7 +111,6 @@ class TNTFS_FILES {
   // Sorts FFileList in place by `order` and points the record-number index at the new
   // positions, so lookups by number stay right after a view re-sorted the list.
   void SortFileList(TRecordCompare order);
-  int SearchDirRec(uint64_t recno) const;
   // The folder / entry indexed under recno, or nil (also when its slot was cleared).
   PMFT_RECORD DirEntry(uint64_t recno) const;
   PMFT_RECORD FileEntry(uint64_t recno) const;
@@ -302,7 +301,10 @@ class TNTFS_FILES {
   std::vector<PMFT_RECORD> FDirList;   // the folders, same objects
   uint64_t FNextLateRecNo = 0;          // AddLateEntry's next number; 0 until first used
   std::vector<int32_t> FFileListIndex;  // recno -> position in FFileList + 1, 0 = none
-  std::vector<int32_t> FDirListIndex;   // recno -> position in FDirList + 1
+  // recno -> position in FDirList + 1, kept by stores of MFT entries only, whose merging
+  // looks folders up by number while the table is read; the others' numbers are unique,
+  // so the record-number index finds their folders too.
+  std::vector<int32_t> FDirListIndex;
   std::vector<std::unique_ptr<uint8_t[]>> FOOSFileList;  // recno (8 bytes) + fixed-up record
   std::vector<PMFT_RECORD> FFreemeList;
   std::unordered_map<uint64_t, TMftEntry*> FExFileList;
