@@ -56,6 +56,16 @@ bool Counted(const TMFT_RECORD& r, const TTotalsFlags& f) {
   return !r.Filtered || f.wascsvfile || f.ignorefilter;
 }
 
+// The passes over every record reach each one's parent and the parent's folder block,
+// which lie anywhere in memory: ask for the record, then its parent, then the parent's
+// block, a few records ahead each, so that the misses overlap.
+inline void PrefetchParentTotals(PMFT_RECORD const* slots, size_t n, size_t i) {
+  if (i + 16 < n && slots[i + 16]) __builtin_prefetch(slots[i + 16]);
+  if (i + 8 < n && slots[i + 8] && slots[i + 8]->ParentMFTRec) __builtin_prefetch(&slots[i + 8]->ParentMFTRec->Totals);
+  if (i + 4 < n && slots[i + 4] && slots[i + 4]->ParentMFTRec && slots[i + 4]->ParentMFTRec->Totals)
+    __builtin_prefetch(slots[i + 4]->ParentMFTRec->Totals, 1);
+}
+
 constexpr uint32_t kUnknown = std::numeric_limits<uint32_t>::max();
 constexpr uint32_t kVisiting = kUnknown - 1;
 
@@ -93,6 +103,7 @@ void TNTFS_FILES::CalculateDirSizes(bool reset, bool wascsvfile, bool CSVHasFile
   if (FShowMaxModifiedDate) newestBelow.assign(m, -std::numeric_limits<double>::infinity());
   size_t childSlots = 0;
   for (size_t i = 0; i < n; ++i) {
+    PrefetchParentTotals(slots, n, i);
     PMFT_RECORD r = slots[i];
     if (!r) continue;
     const bool counted = Counted(*r, f);
@@ -201,6 +212,7 @@ void TNTFS_FILES::CalculateDirSizes(bool reset, bool wascsvfile, bool CSVHasFile
     offset += count;
   }
   for (size_t i = 0; i < n; ++i) {
+    PrefetchParentTotals(slots, n, i);
     PMFT_RECORD r = slots[i];
     if (!r || !Counted(*r, f) || r->Deleted || !r->ParentMFTRec || !r->ParentMFTRec->Totals) continue;
     TChildList& c = r->ParentMFTRec->Totals->Children;
