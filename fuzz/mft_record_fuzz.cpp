@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The first record once more as a $MFT's own, runs kept, and positions from them.
     std::vector<uint8_t> copy(recordOf(0), recordOf(0) + kRecord);
     TLinkList links;
-    TMftEntry mft{};
+    TMftDecodeEntry mft{};
     if (store.DecodeFileRecord(copy.data(), mft, 0, links, true, false))
       for (uint64_t vcn = 0; vcn < 64; vcn += 7) (void)store.ClusterPosFromRuns(mft, vcn);
     for (TLinkEntry& l : links) store.DisposeRecord(l.Rec);

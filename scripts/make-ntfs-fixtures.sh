@@ -20,7 +20,8 @@
 #                      below its base record.
 #
 # With --bench IMAGE it builds the MFT benchmark's volume instead: about 200,000 files in
-# 12,000 folders, written to IMAGE (4 GiB sparse, not gzipped, not committed).
+# 12,000 folders (BENCH_FILES=N makes N files, in folders in proportion), written to IMAGE
+# (sparse, not gzipped, not committed).
 #
 # Contents are fixed; only the volume serial numbers and the timestamps differ between runs.
 # Needs root (FUSE mounts), mkntfs, ntfs-3g, setfattr and sleuthkit's istat/fls.
@@ -66,12 +67,14 @@ finish() {
 if [ -n "$bench_image" ]; then
   img=$work/bench.img
   rm -f "$img"
-  truncate -s 4G "$img"
+  bench_files=${BENCH_FILES:-200000}
+  gib=$((bench_files / 50000)); [ "$gib" -ge 4 ] || gib=4
+  truncate -s "${gib}G" "$img"
   mkntfs -F -q -Q -s 512 -c 4096 -L bench200k "$img" >/dev/null 2>&1
   ntfs-3g "$img" "$mnt" -o windows_names
   (
     cd "$mnt"
-    python3 - <<'EOF'
+    BENCH_FILES=$bench_files python3 - <<'EOF'
 # Deterministic: realistic names (some non-ASCII), depth to about 10, most files small
 # enough to live in their records, some of a few clusters, a few large and sparse, and
 # about 0.5% further hard links.
@@ -84,7 +87,7 @@ exts = ['.txt', '.jpg', '.png', '.dll', '.exe', '.log', '.json', '.cpp', '.h', '
 def name():
     return '_'.join(rnd.choice(words) for _ in range(rnd.randint(1, 3))) + '_' + str(rnd.randint(0, 99999))
 folders, files, made = ['.'], [], 0
-while made < 200000:
+while made < int(os.environ['BENCH_FILES']):
     parent = rnd.choice(folders[-200:]) if rnd.random() < 0.7 else rnd.choice(folders)
     if parent.count('/') < 10 and rnd.random() < 0.09:
         d = os.path.join(parent, name())

@@ -94,7 +94,7 @@ TEST(MftDump, WriterFallsBackToSingleRecordsWhereTheRunsEnd) {
   const std::string image = Fixture("ntfs", "mft-fragmented.img");
   TNTFS_FILES store(VolumeSource, NameFromBytes(image));
   // The $MFT's record with its first run only: every later cluster is unlocatable.
-  TMftEntry mft = *store.GetMFTRecord();
+  TMftDecodeEntry mft = *store.GetMFTRecord();
   TRecordArrays firstRunOnly;
   firstRunOnly.DataRuns = {DataRunsOf(mft)->front()};
   mft.Arrays = &firstRunOnly;

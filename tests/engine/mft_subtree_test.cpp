@@ -56,8 +56,7 @@ TEST(MftSubtree, CopyOfATableReadKeepsEveryEntrysDecodingState) {
       EXPECT_EQ(to.BaseFileRec, from.BaseFileRec);
       EXPECT_EQ(to.FileFlags, from.FileFlags);
       EXPECT_EQ(to.TotDataRunClusters, from.TotDataRunClusters);
-      EXPECT_EQ(to.NumDataRuns, from.NumDataRuns);
-      EXPECT_EQ(to.Arrays, nullptr);
+      EXPECT_EQ(to.ParentRec, from.ParentRec);
       withClusters += from.TotDataRunClusters != 0;
       fromExtensions += from.BaseFileRec != 0;
       // Entries made from extension records stay out of the index, as in the drive.

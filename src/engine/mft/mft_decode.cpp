@@ -61,7 +61,7 @@ void TNTFS_FILES::FreeLinks(TLinkList& links) {
   links.clear();
 }
 
-uint64_t TNTFS_FILES::DecodeDataRuns(TMftEntry& rec, const uint8_t* record, size_t pos, size_t end,
+uint64_t TNTFS_FILES::DecodeDataRuns(TMftDecodeEntry& rec, const uint8_t* record, size_t pos, size_t end,
                                      bool keepRuns) {
   rec.NumDataRuns = 0;
   rec.TotDataRunClusters = 0;
@@ -94,7 +94,7 @@ uint64_t TNTFS_FILES::DecodeDataRuns(TMftEntry& rec, const uint8_t* record, size
   return clusters;
 }
 
-void TNTFS_FILES::ParseAttributeList(TMftEntry& rec, const uint8_t* record, size_t pos,
+void TNTFS_FILES::ParseAttributeList(TMftDecodeEntry& rec, const uint8_t* record, size_t pos,
                                      size_t len) {
   const size_t end = pos + len;
   std::vector<TATTRIB_RECORD> entries;
@@ -110,10 +110,10 @@ void TNTFS_FILES::ParseAttributeList(TMftEntry& rec, const uint8_t* record, size
   rec.NumAttrib = static_cast<int32_t>(rec.Arrays->AttribList.size());
 }
 
-bool TNTFS_FILES::DecodeFileRecord(uint8_t* buffer, TMftEntry& rec, uint64_t recno,
+bool TNTFS_FILES::DecodeFileRecord(uint8_t* buffer, TMftDecodeEntry& rec, uint64_t recno,
                                    TLinkList& links, bool keepRuns, bool oos) {
   links.clear();
-  rec = TMftEntry{};
+  rec = TMftDecodeEntry{};
   bool sizeSeen = false, hasAttributeList = false;
   const size_t recSize = FVolData.BytesPerFileRecordSegment;
   if (recSize < 48 || std::memcmp(buffer, "FILE", 4) != 0) return false;
@@ -216,8 +216,7 @@ bool TNTFS_FILES::DecodeFileRecord(uint8_t* buffer, TMftEntry& rec, uint64_t rec
           if (!known) {
             if (rec.ParentRec == 0) rec.ParentRec = p;
             TMftEntry* link = NewMftEntry();
-            *link = rec;
-            link->Arrays = nullptr;
+            *link = rec;  // the entry's part only: the runs stay with `rec`
             link->Filename = nullptr;
             link->ParentRec = p;
             SetRecordName(link, name);

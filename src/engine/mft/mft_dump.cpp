@@ -107,7 +107,7 @@ void TNTFS_FILES::OpenMFTDump(const std::u16string& fileName) {
   SetPathDelimiter(u'\\');
 }
 
-void TNTFS_FILES::SaveFileToStream(const TMftEntry& mft, std::ostream& dest, bool UseMFTExtents) {
+void TNTFS_FILES::SaveFileToStream(const TMftDecodeEntry& mft, std::ostream& dest, bool UseMFTExtents) {
   if (!FVolume) throw std::runtime_error("Only an open NTFS volume can be dumped");
   const uint64_t S = mft.FileSize;
   const uint64_t rs = FVolData.BytesPerFileRecordSegment, cs = FVolData.BytesPerCluster;

@@ -25,31 +25,39 @@ struct TATTRIB_RECORD {
   uint64_t FileRef;  // low 48 bits: record number of the record holding the attribute
 };
 
-// The decoded cluster runs and attribute-list entries. Only records being decoded and
-// the $MFT file's own record ever have them, so an entry carries one pointer instead
-// of two arrays.
+// The decoded cluster runs and attribute-list entries. Only the record being decoded and
+// the volume's own files read through their runs ever have them, so such an entry
+// carries one pointer instead of two arrays.
 struct TRecordArrays {
   std::vector<TDATA_RUN> DataRuns;
   std::vector<TATTRIB_RECORD> AttribList;
 };
 
+// What a stored entry keeps while the table is merged.
 struct TMftEntry : TMFT_RECORD {
-  uint64_t ParentRec;     // parent's record number from the name, 0 = none known
-  uint64_t BaseFileRec;   // base file reference of an extension record, 0 for a base record
-  TRecordArrays* Arrays;  // DataRuns and AttribList; nil when both are empty
-  uint32_t FileFlags;
+  uint64_t ParentRec;    // parent's file reference from the name, 0 = none known
+  uint64_t BaseFileRec;  // base file reference of an extension record, 0 for a base record
   uint32_t TotDataRunClusters;
-  int32_t NumDataRuns;
-  int32_t NumAttrib;
+  uint16_t FileFlags;
   bool IndexMe;  // its data lives in other records: merged through FIndexFileList
 };
 // The common part's tail padding cannot hold the state (the base is a plain struct), so
 // the state starts right after it.
-static_assert(sizeof(TMftEntry) == 144, "MFT entries are allocated by the million: keep them small");
+static_assert(sizeof(TMftEntry) == 120, "MFT entries are allocated by the million: keep them small");
 
-inline std::vector<TDATA_RUN>* DataRunsOf(const TMftEntry& r) {
+// The record being decoded, and the volume's own files read through their runs ($MFT,
+// $UpCase): an entry with its decoded runs and attribute list. Stored entries never
+// keep these (an entry is copied into the store without them), so they are no part of
+// the entries allocated by the million.
+struct TMftDecodeEntry : TMftEntry {
+  TRecordArrays* Arrays;  // DataRuns and AttribList; nil when both are empty
+  int32_t NumDataRuns;
+  int32_t NumAttrib;
+};
+
+inline std::vector<TDATA_RUN>* DataRunsOf(const TMftDecodeEntry& r) {
   return r.Arrays ? &r.Arrays->DataRuns : nullptr;
 }
-inline std::vector<TATTRIB_RECORD>* AttribListOf(const TMftEntry& r) {
+inline std::vector<TATTRIB_RECORD>* AttribListOf(const TMftDecodeEntry& r) {
   return r.Arrays ? &r.Arrays->AttribList : nullptr;
 }

@@ -140,7 +140,7 @@ bool TNTFS_FILES::AddRecord(TMftEntry* rec, uint64_t recno, bool islink, bool& f
 }
 
 void TNTFS_FILES::ProcessRecord(uint8_t* buffer, uint64_t recno, bool oos) {
-  TMftEntry& rec = FDecodeRec;
+  TMftDecodeEntry& rec = FDecodeRec;
   if (!DecodeFileRecord(buffer, rec, recno, FLinks, false, oos)) {
     FreeRecordData(&rec);
     FreeLinks(FLinks);

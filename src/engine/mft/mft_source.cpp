@@ -80,7 +80,7 @@ void TNTFS_FILES::OpenVolume(uint64_t offset) {
     for (const TATTRIB_RECORD& e : *list) {
       const uint64_t n = e.FileRef & RECNO_MASK;
       if (e.AttribType != kAttrData || n < 1 || n >= kBootRecords || (n + 1) * rs > got) continue;
-      TMftEntry ext{};
+      TMftDecodeEntry ext{};
       const bool ok = DecodeFileRecord(first.data() + n * rs, ext, n, links, true, false);
       FreeLinks(links);
       DropName(ext);
@@ -139,7 +139,7 @@ std::optional<TMFTPos> TNTFS_FILES::ClusterPosFromExtents(uint64_t vcn) const {
   return std::nullopt;
 }
 
-std::optional<TMFTPos> TNTFS_FILES::ClusterPosFromRuns(const TMftEntry& r, uint64_t vcn) const {
+std::optional<TMFTPos> TNTFS_FILES::ClusterPosFromRuns(const TMftDecodeEntry& r, uint64_t vcn) const {
   const auto* runs = DataRunsOf(r);
   if (!runs) return std::nullopt;
   const uint64_t cs = FVolData.BytesPerCluster;
@@ -188,7 +188,7 @@ bool TNTFS_FILES::ReadMFTRecord(uint64_t recno, uint8_t* buffer, size_t size) {
   return FVolume->ReadFileRecord(recno, buffer);
 }
 
-void TNTFS_FILES::LoadFileDirect(const TMftEntry& r, uint8_t* buffer, size_t size, size_t& bytesRead) {
+void TNTFS_FILES::LoadFileDirect(const TMftDecodeEntry& r, uint8_t* buffer, size_t size, size_t& bytesRead) {
   bytesRead = 0;
   if (!FVolume) return;
   const uint64_t cs = FVolData.BytesPerCluster;

@@ -87,7 +87,6 @@ void TNTFS_FILES::CopySubtree(PMFT_RECORD root, const TNTFS_FILES& from, PMFT_RE
       copy->BaseFileRec = state->BaseFileRec;
       copy->FileFlags = state->FileFlags;
       copy->TotDataRunClusters = state->TotDataRunClusters;
-      copy->NumDataRuns = state->NumDataRuns;
     }
     AddToFileList(r);
     if (r->IsFolder()) {

@@ -136,7 +136,6 @@ void TNTFS_FILES::CopyRecord(const TMftEntry& src, TMftEntry& dest) {
   TFolderTotals* const totals = dest.Totals;
   dest = src;
   dest.Totals = totals;
-  dest.Arrays = nullptr;
 }
 
 void ReleaseDupFiles(TMFT_RECORD& r) {
@@ -170,7 +169,9 @@ void TNTFS_FILES::FreeRecordData(PMFT_RECORD r) {
   FreeCommonData(*r);
 }
 
-void TNTFS_FILES::FreeRecordData(TMftEntry* r) {
+void TNTFS_FILES::FreeRecordData(TMftEntry* r) { FreeCommonData(*r); }
+
+void TNTFS_FILES::FreeRecordData(TMftDecodeEntry* r) {
   delete r->Arrays;
   r->Arrays = nullptr;
   r->NumAttrib = 0;

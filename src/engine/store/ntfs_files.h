@@ -123,13 +123,14 @@ class TNTFS_FILES {
   // `parent` under `name` with a number no other record has. Nil in a store of MFT
   // entries, whose numbers are the volume's. The folder totals place it in the tree.
   PMFT_RECORD AddLateEntry(PMFT_RECORD parent, std::u16string_view name);
-  // Moves every field but the two arrays and dest's folder block; `src`'s name now
-  // belongs to `dest`.
+  // Copies the entry part of `src` (never decoded arrays), keeping dest's folder block;
+  // `src`'s name now belongs to `dest`.
   static void CopyRecord(const TMftEntry& src, TMftEntry& dest);
-  // Releases what the record owns: its name, its share of a duplicate group and, in a
-  // store of MFT entries, its decoding arrays.
+  // Releases what the record owns: its name, its share of a duplicate group and, for an
+  // entry being decoded, its runs and attribute list.
   void FreeRecordData(PMFT_RECORD r);
   void FreeRecordData(TMftEntry* r);
+  void FreeRecordData(TMftDecodeEntry* r);
   // FreeRecordData, then the record's memory goes back to the allocator.
   void DisposeRecord(PMFT_RECORD r);
   // Releases a temporary whose name passed to a stored entry: the name is not freed.
@@ -171,7 +172,7 @@ class TNTFS_FILES {
     // Every record of such a store comes from FAlloc, which makes TMftEntry records.
     return static_cast<TMftEntry*>(r);
   }
-  bool DecodeFileRecord(uint8_t* buffer, TMftEntry& rec, uint64_t recno, TLinkList& links,
+  bool DecodeFileRecord(uint8_t* buffer, TMftDecodeEntry& rec, uint64_t recno, TLinkList& links,
                         bool keepRuns, bool oos);
   bool AddRecord(TMftEntry* rec, uint64_t recno, bool islink, bool& freeme);
   // The whole calling sequence for one raw record: decode, add, add its further names.
@@ -197,15 +198,15 @@ class TNTFS_FILES {
   // open to stores made otherwise. Throws on a file that cannot be a table.
   void OpenMFTDump(const std::u16string& fileName);
   // The $MFT file's own record, with its data runs.
-  TMftEntry* GetMFTRecord() { return &FMFT; }
+  TMftDecodeEntry* GetMFTRecord() { return &FMFT; }
   // Writes the content of `mft` from the open volume to `dest`, then the dump trailer.
-  void SaveFileToStream(const TMftEntry& mft, std::ostream& dest, bool UseMFTExtents);
+  void SaveFileToStream(const TMftDecodeEntry& mft, std::ostream& dest, bool UseMFTExtents);
   // Where record `recno` lies, from the $MFT's extents or from FMFT's data runs.
   std::optional<TMFTPos> RecordPosFromExtents(uint64_t recno) const;
   std::optional<TMFTPos> RecordPosFromRuns(uint64_t recno) const;
   // Where cluster `vcn` of the $MFT (extents) or of `r` (its data runs) lies.
   std::optional<TMFTPos> ClusterPosFromExtents(uint64_t vcn) const;
-  std::optional<TMFTPos> ClusterPosFromRuns(const TMftEntry& r, uint64_t vcn) const;
+  std::optional<TMFTPos> ClusterPosFromRuns(const TMftDecodeEntry& r, uint64_t vcn) const;
   // The volume of a volume store (nil for every other kind).
   const TNtfsVolume* Volume() const { return FVolume.get(); }
 
@@ -288,8 +289,8 @@ class TNTFS_FILES {
   // path; empty means the drive letter followed by a colon.
   std::u16string FRootName;
   TNTFS_VOLUME_DATA_BUFFER FVolData{};
-  TMftEntry FMFT{};
-  TMftEntry FMFT_UPCASE{};
+  TMftDecodeEntry FMFT{};
+  TMftDecodeEntry FMFT_UPCASE{};
   bool FUseReadMFTFunction = false;
   bool FVOLDATAFLAG = false;
   char16_t FVOLDATADRIVELETTER = 0;
@@ -338,16 +339,16 @@ class TNTFS_FILES {
   std::u16string RootDisplayName() const;
   TMftEntry* BaseEntry(uint64_t baseRecNo) const;
   // Returns the clusters the runs occupy, in 64 bits (TotDataRunClusters saturates).
-  uint64_t DecodeDataRuns(TMftEntry& rec, const uint8_t* record, size_t pos, size_t end,
+  uint64_t DecodeDataRuns(TMftDecodeEntry& rec, const uint8_t* record, size_t pos, size_t end,
                           bool keepRuns);
-  void ParseAttributeList(TMftEntry& rec, const uint8_t* record, size_t pos, size_t len);
+  void ParseAttributeList(TMftDecodeEntry& rec, const uint8_t* record, size_t pos, size_t len);
   void FreeLinks(TLinkList& links);
   uint64_t TrustedRecNo(uint64_t recno) const;
   // MFT reading (mft_source.cpp, mft_read.cpp).
   void OpenVolume(uint64_t offset);
   void GetMFTExtents();
   bool ReadMFTRecord(uint64_t recno, uint8_t* buffer, size_t size);
-  void LoadFileDirect(const TMftEntry& r, uint8_t* buffer, size_t size, size_t& bytesRead);
+  void LoadFileDirect(const TMftDecodeEntry& r, uint8_t* buffer, size_t size, size_t& bytesRead);
   void ReadMFT();
   void CloseSource();
   void ReportProgress(int percent, int64_t files, int64_t dirs);
@@ -376,7 +377,7 @@ class TNTFS_FILES {
   PFoldTable FFoldOwner;  // the volume's table; nil while the process-wide one is used
   const TFoldTable* FFold = &ProcessFoldTable();
   TLinkList FLinks;  // reused by the decoding thread
-  TMftEntry FDecodeRec{};  // reused by the decoding thread
+  TMftDecodeEntry FDecodeRec{};  // reused by the decoding thread
 };
 
 using TNTFS_FILES_ARRAY = std::vector<std::unique_ptr<TNTFS_FILES>>;
