@@ -111,7 +111,7 @@ void Run(uint64_t n) {
     int64_t groups = 0;
     for (auto& s : m)
       for (PMFT_RECORD r : s->FFileList)
-        if (r && r->DupFiles && r->DupFiles->dupfiles.front() == r) ++groups;
+        if (r && r->DupFiles() && r->DupFiles()->dupfiles.front() == r) ++groups;
     c.Print(mode == DUP_NAME_SIZE ? "duplicates by name, size" : "duplicates by name, size, date",
             std::to_string(groups) + " groups");
   }

@@ -45,7 +45,8 @@ struct TFuzzStore {
     auto* group = new TDUPFILES;
     group->dupcount = 1;
     group->dupfiles = {a, b};
-    a->DupFiles = b->DupFiles = group;
+    a->SetDupFiles(group);
+    b->SetDupFiles(group);
     store.CalculateDirSizes(true, false, true, false, false);
   }
 };

@@ -22,7 +22,7 @@ float PercentOfDrive(const TMFT_RECORD& r, const TDriveTotals& totals, bool bySi
 }
 
 uint64_t DupCount(const TMFT_RECORD& r) {
-  return r.DupFiles && r.DupFiles->dupcount > 0 ? static_cast<uint64_t>(r.DupFiles->dupcount) : 0;
+  return r.DupFiles() && r.DupFiles()->dupcount > 0 ? static_cast<uint64_t>(r.DupFiles()->dupcount) : 0;
 }
 
 uint64_t DupSize(const TMFT_RECORD& r) { return DupCount(r) * ShownSize(r); }
@@ -47,13 +47,13 @@ std::u16string FileCellText(const TNTFS_FILES& store, const TMFT_RECORD& r, int 
     case fcPath:
       return store.GetFullPath(&r);
     case fcDupCount:
-      if (!r.DupFiles) return {};
+      if (!r.DupFiles()) return {};
       {
         const std::string digits = std::to_string(DupCount(r));
         return std::u16string(digits.begin(), digits.end());
       }
     case fcDupSize:
-      return r.DupFiles ? format.FormatSize(DupSize(r)) : u"";
+      return r.DupFiles() ? format.FormatSize(DupSize(r)) : u"";
     default:
       return {};
   }

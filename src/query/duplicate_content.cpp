@@ -64,9 +64,9 @@ void TContentCheck::Start(const TNTFS_FILES_ARRAY& m) {
   for (const auto& store : m) {
     if (!store) continue;
     for (PMFT_RECORD r : store->FFileList) {
-      if (!r || !r->DupFiles || r->IsFolder() || !seen.insert(r->DupFiles).second) continue;
-      TGroup g{r->DupFiles, {}};
-      for (PMFT_RECORD member : r->DupFiles->dupfiles) {
+      if (!r || !r->DupFiles() || r->IsFolder() || !seen.insert(r->DupFiles()).second) continue;
+      TGroup g{r->DupFiles(), {}};
+      for (PMFT_RECORD member : r->DupFiles()->dupfiles) {
         // A member's store: the one whose root its parents lead to.
         const TMFT_RECORD* root = member;
         while (root->ParentMFTRec) root = root->ParentMFTRec;
@@ -216,13 +216,13 @@ std::unordered_set<const TMFT_RECORD*> TContentCheck::Apply() {
     for (const TMember& m : g.Members) split[static_cast<size_t>(m.Set >= 0 ? m.Set : first)].push_back(m.Record);
     for (auto& members : split) {
       if (members.size() < 2) {
-        for (PMFT_RECORD r : members) r->DupFiles = nullptr;
+        for (PMFT_RECORD r : members) r->SetDupFiles(nullptr);
         continue;
       }
       auto* group = new TDUPFILES;
       group->dupcount = static_cast<int32_t>(members.size() - 1);
       group->dupfiles = members;
-      for (PMFT_RECORD r : members) r->DupFiles = group;
+      for (PMFT_RECORD r : members) r->SetDupFiles(group);
     }
     delete g.Group;
   }

@@ -114,12 +114,12 @@ void TDuplicateSearch::Visit(TMFT_RECORD& r) {
     if (!FGroup) {
       FGroup = new TDUPFILES;
       FGroup->dupfiles = {FPrev, &r};
-      FPrev->DupFiles = FGroup;
+      FPrev->SetDupFiles(FGroup);
     } else {
       FGroup->dupfiles.push_back(&r);
     }
     FGroup->dupcount = static_cast<int32_t>(FGroup->dupfiles.size() - 1);
-    r.DupFiles = FGroup;
+    r.SetDupFiles(FGroup);
   } else {
     StartRun(r);
   }

@@ -89,10 +89,10 @@ bool MatchComparison(const TMFT_RECORD& r, const TFilterItem& item, bool testSiz
     case SOT_NAMELEN: return Compare(NameLength(r), item.sizeop, item.sizebytes);
     case SOT_PATHLEN: return Compare(path.LengthWithoutTrailing(), item.sizeop, item.sizebytes);
     case SOT_DUPCOUNT:
-      return Compare(r.DupFiles ? static_cast<uint64_t>(std::max(r.DupFiles->dupcount, 0)) : 0,
+      return Compare(r.DupFiles() ? static_cast<uint64_t>(std::max(r.DupFiles()->dupcount, 0)) : 0,
                      item.sizeop, item.sizebytes);
     case SOT_DUPSIZE:
-      return Compare(r.DupFiles ? SaturatingMul(static_cast<uint64_t>(std::max(r.DupFiles->dupcount, 0)),
+      return Compare(r.DupFiles() ? SaturatingMul(static_cast<uint64_t>(std::max(r.DupFiles()->dupcount, 0)),
                                                 r.SubFoldersTotSize())
                                 : 0,
                      item.sizeop, item.sizebytes);
@@ -132,7 +132,7 @@ bool MatchItem(const TMFT_RECORD& r, const TFilterItem& item, bool wholePath, bo
   if (item.regex) return item.regex->Search(wholePath ? path.Get() : NameOf(r));
   if (item.foldersonly) return !testSizes || r.IsFolder();
   if (item.filesonly) return !r.IsFolder();
-  if (item.dupsonly) return r.DupFiles != nullptr;
+  if (item.dupsonly) return r.DupFiles() != nullptr;
   if (item.sizeop > 0) return MatchComparison(r, item, testSizes, path);
   return MatchText(r, item, wholePath, path);
 }

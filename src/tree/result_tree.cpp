@@ -190,11 +190,11 @@ void TResultTree::MakeChildren(TNodeId n) {
     const TNodeId g = next++;
     TFileGroupRecord& group = FFileNodes.emplace_back(TFileGroupRecord{*r, {}});
     TMFT_RECORD& copy = group.Record;
-    copy.Totals = &group.Totals;
+    copy.AttachTotals(&group.Totals);
     copy.FileRecFlags = 0;  // the group counts as a file
     SetFileGroupTotals(group.Totals, *r);
     copy.Deleted = false;
-    copy.DupFiles = nullptr;  // the group is no member of the folder's duplicate group
+    copy.SetDupFiles(nullptr);  // the group is no member of the folder's duplicate group
     TNode& gn = At(g);
     gn.Parent = n;
     gn.Data.IsFileNode = 1;

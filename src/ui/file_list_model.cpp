@@ -46,9 +46,9 @@ void TFileListModel::SetColumnTitles(const QStringList& titles) {
 const TMFT_RECORD* TFileListModel::ChildRecord(int parentRow, int row) const {
   if (parentRow < 0 || parentRow >= TopLevelCount()) return nullptr;
   const TMFT_RECORD* owner = FRows[static_cast<size_t>(parentRow)].Record;
-  if (!owner->DupFiles) return nullptr;
+  if (!owner->DupFiles()) return nullptr;
   int seen = 0;
-  for (const TMFT_RECORD* member : owner->DupFiles->dupfiles) {
+  for (const TMFT_RECORD* member : owner->DupFiles()->dupfiles) {
     if (member == owner) continue;
     if (seen++ == row) return member;
   }
@@ -75,7 +75,7 @@ int TFileListModel::rowCount(const QModelIndex& parent) const {
   if (!parent.isValid()) return TopLevelCount();
   if (parent.internalId() != 0 || parent.column() != 0 || !FWithDuplicates) return 0;
   const TMFT_RECORD* r = RecordOf(parent);
-  return r && r->DupFiles ? static_cast<int>(r->DupFiles->dupfiles.size()) - 1 : 0;
+  return r && r->DupFiles() ? static_cast<int>(r->DupFiles()->dupfiles.size()) - 1 : 0;
 }
 
 int TFileListModel::columnCount(const QModelIndex&) const { return kFileColumnCount; }

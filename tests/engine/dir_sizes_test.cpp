@@ -58,8 +58,8 @@ TEST(FolderTotals, FoldersOnlyCsvKeepsTheFiguresReadFromTheFile) {
                                       std::tuple{sub, 500u, 10, 0}}) {
     r->FileSize = size;
     r->AllocSize = size * 2;
-    r->Totals->SubFoldersNumFiles = files;
-    r->Totals->SubFoldersNumDirs = dirs;
+    r->FolderTotals()->SubFoldersNumFiles = files;
+    r->FolderTotals()->SubFoldersNumDirs = dirs;
   }
   for (int run = 0; run < 2; ++run) {
     b.Totals(/*csv=*/true, /*csvFiles=*/false);

@@ -179,13 +179,14 @@ TEST(SortOrders, DuplicateOrdersPutGroupsFirst) {
   int index = 1;
   TNTFS_FILES::SetNameSortIndex(b.root, index);
   TDUPFILES three{3, {}}, two{2, {}};
-  a->DupFiles = &three;  // waste 30
-  c->DupFiles = &two;    // waste 600
+  a->SetDupFiles(&three);  // waste 30
+  c->SetDupFiles(&two);    // waste 600
   EXPECT_LT(CompareByDupCount(a, c), 0);
   EXPECT_GT(CompareByDupWaste(a, c), 0);
   EXPECT_GT(CompareByDupCount(lone, a), 0);
   EXPECT_LT(CompareByDupWaste(c, lone), 0);
-  a->DupFiles = c->DupFiles = nullptr;
+  a->SetDupFiles(nullptr);
+  c->SetDupFiles(nullptr);
 }
 
 TEST(Store, ReleasingAGroupMemberTakesItOutOfTheOthersList) {
@@ -194,17 +195,40 @@ TEST(Store, ReleasingAGroupMemberTakesItOutOfTheOthersList) {
   PMFT_RECORD y = b.File(b.root, u"y", 1);
   PMFT_RECORD z = b.File(b.root, u"z", 1);
   auto* group = new TDUPFILES{2, {x, y, z}};
-  x->DupFiles = y->DupFiles = z->DupFiles = group;
+  for (PMFT_RECORD r : {x, y, z}) r->SetDupFiles(group);
   ReleaseDupFiles(*y);
-  EXPECT_EQ(y->DupFiles, nullptr);
-  ASSERT_EQ(x->DupFiles, group);
+  EXPECT_EQ(y->DupFiles(), nullptr);
+  ASSERT_EQ(x->DupFiles(), group);
   EXPECT_EQ(group->dupcount, 1);
   EXPECT_EQ(group->dupfiles, (std::vector<PMFT_RECORD>{x, z}));
   // One member left is no group: the last one is let go and the group freed (the
   // sanitizer build reports a leak otherwise).
   ReleaseDupFiles(*z);
-  EXPECT_EQ(z->DupFiles, nullptr);
-  EXPECT_EQ(x->DupFiles, nullptr);
+  EXPECT_EQ(z->DupFiles(), nullptr);
+  EXPECT_EQ(x->DupFiles(), nullptr);
+}
+
+// A folder keeps its duplicate group in its folder block, a file in its record.
+TEST(Store, DuplicateGroupsOfFoldersLiveInTheirBlocks) {
+  TStoreBuilder b;
+  PMFT_RECORD folder = b.Folder(b.root, u"f");
+  PMFT_RECORD late = b.File(b.root, u"g", 7);
+  auto* group = new TDUPFILES{1, {folder, late}};
+  folder->SetDupFiles(group);
+  late->SetDupFiles(group);
+  ASSERT_NE(folder->FolderTotals(), nullptr);
+  EXPECT_EQ(folder->FolderTotals()->DupFiles, group);
+  // Listed after it joined the group: the group moves into the new block.
+  b.store->AddToDirList(late);
+  b.Totals();
+  EXPECT_EQ(late->DupFiles(), group);
+  EXPECT_EQ(late->SubFoldersTotSize(), 7u);  // a file listed as a folder still reports its size
+  // Releasing a member's data takes it out of the group before its block is let go, so
+  // the other member is not left pointing at a dissolved group.
+  b.store->FreeRecordData(folder);
+  EXPECT_EQ(folder->FolderTotals(), nullptr);
+  EXPECT_EQ(folder->DupFiles(), nullptr);
+  EXPECT_EQ(late->DupFiles(), nullptr);
 }
 
 TEST(Store, ClearingReleasesEverythingAndTheStoreCanBeRefilled) {

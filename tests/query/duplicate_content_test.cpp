@@ -45,7 +45,7 @@ struct TContentFixture {
     tmp.HardLink("a/big.bin", "e/big.bin");
     b.Totals();
     auto* group = new TDUPFILES{5, members};
-    for (PMFT_RECORD r : members) r->DupFiles = group;
+    for (PMFT_RECORD r : members) r->SetDupFiles(group);
     m.push_back(std::move(b.store));
   }
   TNTFS_FILES_ARRAY m;
@@ -63,12 +63,12 @@ TEST(DuplicateContent, SplitsAGroupWhoseMembersDifferInTheLastByteAndKeepsUnread
   const auto unreadable = check.Apply();
   const auto& [a, b, c, d, e] = std::tie(f.members[0], f.members[1], f.members[2], f.members[3], f.members[4]);
   EXPECT_EQ(unreadable, (std::unordered_set<const TMFT_RECORD*>{d}));
-  EXPECT_EQ(c->DupFiles, nullptr);
-  EXPECT_EQ(f.members[5]->DupFiles, nullptr);
-  ASSERT_NE(a->DupFiles, nullptr);
-  EXPECT_EQ(a->DupFiles->dupfiles, (std::vector<PMFT_RECORD>{a, b, d, e}));
-  EXPECT_EQ(a->DupFiles->dupcount, 3);
-  for (PMFT_RECORD r : {b, d, e}) EXPECT_EQ(r->DupFiles, a->DupFiles);
+  EXPECT_EQ(c->DupFiles(), nullptr);
+  EXPECT_EQ(f.members[5]->DupFiles(), nullptr);
+  ASSERT_NE(a->DupFiles(), nullptr);
+  EXPECT_EQ(a->DupFiles()->dupfiles, (std::vector<PMFT_RECORD>{a, b, d, e}));
+  EXPECT_EQ(a->DupFiles()->dupcount, 3);
+  for (PMFT_RECORD r : {b, d, e}) EXPECT_EQ(r->DupFiles(), a->DupFiles());
   // Four files read at both ends (the hard link once); c's end differs, so only the
   // other three are read whole.
   EXPECT_EQ(check.BytesRead(), 4 * 2 * 65536 + 3 * kSize);
@@ -87,15 +87,15 @@ TEST(DuplicateContent, FilesOfDifferentSizeAreNeverReadAndACancelledCheckChanges
     check.Apply();
     EXPECT_EQ(check.BytesRead(), 0u);
     // a and its hard link e are one file, d unreadable: a, d, e stay together.
-    EXPECT_EQ(f.members[0]->DupFiles->dupfiles, (std::vector<PMFT_RECORD>{f.members[0], f.members[3], f.members[4]}));
-    EXPECT_EQ(f.members[5]->DupFiles, nullptr);
-    EXPECT_EQ(f.members[1]->DupFiles, nullptr);
+    EXPECT_EQ(f.members[0]->DupFiles()->dupfiles, (std::vector<PMFT_RECORD>{f.members[0], f.members[3], f.members[4]}));
+    EXPECT_EQ(f.members[5]->DupFiles(), nullptr);
+    EXPECT_EQ(f.members[1]->DupFiles(), nullptr);
   }
-  PDUPFILES before = f.members[0]->DupFiles;
+  PDUPFILES before = f.members[0]->DupFiles();
   TContentCheck cancelled;
   cancelled.Cancel();
   cancelled.Start(f.m);
   cancelled.Wait();
   EXPECT_TRUE(cancelled.Apply().empty());
-  EXPECT_EQ(f.members[0]->DupFiles, before);
+  EXPECT_EQ(f.members[0]->DupFiles(), before);
 }

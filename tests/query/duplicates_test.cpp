@@ -38,12 +38,12 @@ struct TStores {
     for (const auto& store : m) {
       if (!store) continue;
       for (PMFT_RECORD r : store->FFileList) {
-        if (!r || !r->DupFiles || std::count(seen.begin(), seen.end(), r->DupFiles)) continue;
-        seen.push_back(r->DupFiles);
-        EXPECT_EQ(r->DupFiles->dupcount + 1, static_cast<int>(r->DupFiles->dupfiles.size()));
+        if (!r || !r->DupFiles() || std::count(seen.begin(), seen.end(), r->DupFiles())) continue;
+        seen.push_back(r->DupFiles());
+        EXPECT_EQ(r->DupFiles()->dupcount + 1, static_cast<int>(r->DupFiles()->dupfiles.size()));
         std::vector<std::string> names;
-        for (PMFT_RECORD member : r->DupFiles->dupfiles) {
-          EXPECT_EQ(member->DupFiles, r->DupFiles);
+        for (PMFT_RECORD member : r->DupFiles()->dupfiles) {
+          EXPECT_EQ(member->DupFiles(), r->DupFiles());
           names.push_back(Name(member));
         }
         out.push_back(names);

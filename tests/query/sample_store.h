@@ -58,7 +58,7 @@ struct TSampleStore {
     auto* group = new TDUPFILES;
     group->dupcount = 2;
     for (const char16_t* n : {u"README", u"notes.txt", u".gitignore"}) {
-      Find(n)->DupFiles = group;
+      Find(n)->SetDupFiles(group);
       group->dupfiles.push_back(Find(n));
     }
     b.Totals();

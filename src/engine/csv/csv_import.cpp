@@ -298,8 +298,8 @@ TCsvImporter::TRowResult TCsvImporter::AddRow(const TCsvRow& row) {
   r->CreatedDate = v.Created;
   r->DOSAttrib = static_cast<uint32_t>(v.Attrib);
   if (folder) {
-    r->Totals->SubFoldersNumFiles = static_cast<int32_t>(v.Files);
-    r->Totals->SubFoldersNumDirs = static_cast<int32_t>(v.Dirs);
+    r->FolderTotals()->SubFoldersNumFiles = static_cast<int32_t>(v.Files);
+    r->FolderTotals()->SubFoldersNumDirs = static_cast<int32_t>(v.Dirs);
     Slot(FFolderRow, r->RecNo) = 1;
     ++FFolderRows;
   } else {

@@ -43,7 +43,7 @@ struct TMftEntry : TMFT_RECORD {
 };
 // The common part's tail padding cannot hold the state (the base is a plain struct), so
 // the state starts right after it.
-static_assert(sizeof(TMftEntry) == 120, "MFT entries are allocated by the million: keep them small");
+static_assert(sizeof(TMftEntry) == 112, "MFT entries are allocated by the million: keep them small");
 
 // The record being decoded, and the volume's own files read through their runs ($MFT,
 // $UpCase): an entry with its decoded runs and attribute list. Stored entries never

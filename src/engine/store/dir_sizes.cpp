@@ -38,7 +38,7 @@ void ResetTotals(const TMFT_RECORD& r, TFolderTotals& t, const TTotalsFlags& f) 
 // totals; anything else reports none, or its own SubFolders sizes where sums start from
 // them. A record without a folder block says which through OwnTotals.
 void SetOwnTotals(TMFT_RECORD& r, bool countedFile, bool reset, const TTotalsFlags& f) {
-  TFolderTotals* t = r.Totals;
+  TFolderTotals* t = r.FolderTotals();
   if (t) t->Children = TChildList{nullptr, 0};
   if (!countedFile && !reset) return;
   if (!t) {
@@ -62,8 +62,8 @@ bool Counted(const TMFT_RECORD& r, const TTotalsFlags& f) {
 inline void PrefetchParentTotals(PMFT_RECORD const* slots, size_t n, size_t i) {
   if (i + 16 < n && slots[i + 16]) __builtin_prefetch(slots[i + 16]);
   if (i + 8 < n && slots[i + 8] && slots[i + 8]->ParentMFTRec) __builtin_prefetch(&slots[i + 8]->ParentMFTRec->Totals);
-  if (i + 4 < n && slots[i + 4] && slots[i + 4]->ParentMFTRec && slots[i + 4]->ParentMFTRec->Totals)
-    __builtin_prefetch(slots[i + 4]->ParentMFTRec->Totals, 1);
+  if (i + 4 < n && slots[i + 4] && slots[i + 4]->ParentMFTRec)
+    if (const TFolderTotals* t = slots[i + 4]->ParentMFTRec->FolderTotals()) __builtin_prefetch(t, 1);
 }
 
 constexpr uint32_t kUnknown = std::numeric_limits<uint32_t>::max();
@@ -84,12 +84,12 @@ void TNTFS_FILES::CalculateDirSizes(bool reset, bool wascsvfile, bool CSVHasFile
   // twice keeps the last slot, so it is handled once.
   for (size_t k = 0; k < m; ++k)
     if (PMFT_RECORD d = dirs[k]) {
-      if (!d->Totals) d->Totals = FAlloc.NewFolderTotals();
+      if (!d->HasTotals) d->AttachTotals(FAlloc.NewFolderTotals());
       if (reset) ResetTotals(*d, *d->Totals, f);
       d->Totals->Children = TChildList{dirs + k, 0};
     }
   auto positionOf = [&](PMFT_RECORD r, size_t& pos) {
-    if (!r || !r->Totals) return false;
+    if (!r || !r->HasTotals) return false;
     PMFT_RECORD* const slot = r->Totals->Children.First;
     if (!std::less_equal<>()(dirs, slot) || !std::less<>()(slot, dirs + m)) return false;
     pos = static_cast<size_t>(slot - dirs);
@@ -214,7 +214,7 @@ void TNTFS_FILES::CalculateDirSizes(bool reset, bool wascsvfile, bool CSVHasFile
   for (size_t i = 0; i < n; ++i) {
     PrefetchParentTotals(slots, n, i);
     PMFT_RECORD r = slots[i];
-    if (!r || !Counted(*r, f) || r->Deleted || !r->ParentMFTRec || !r->ParentMFTRec->Totals) continue;
+    if (!r || !Counted(*r, f) || r->Deleted || !r->ParentMFTRec || !r->ParentMFTRec->HasTotals) continue;
     TChildList& c = r->ParentMFTRec->Totals->Children;
     if (c.First) c.First[c.Count++] = r;
   }

@@ -5,7 +5,7 @@
 // names and meaning every other part of the program uses; they are ordered for
 // alignment rather than by topic. What only folders need (totals, children) lives in a
 // block of the store's that a folder points to, and what only an MFT read needs in the
-// larger entry of mft_entry.h, so that a file takes 96 bytes.
+// larger entry of mft_entry.h, so that a file takes 88 bytes.
 #pragma once
 
 #include <cstdint>
@@ -66,6 +66,7 @@ struct TFolderTotals {
   int32_t SubFoldersNumFiles;
   int32_t SubFoldersNumDirs;
   TChildList Children;  // Count 0 and First nil until the folder totals build it
+  PDUPFILES DupFiles;   // the folder's duplicate group (see TMFT_RECORD::DupFiles)
 };
 
 // Which of its own sizes a record without a folder block reports as its totals: the
@@ -82,8 +83,13 @@ struct TMFT_RECORD {
   TDateTime LastAccessDate;
   TDateTime CreatedDate;
   PMFT_RECORD ParentMFTRec;  // nil for the root
-  TFolderTotals* Totals;     // a listed folder's block, owned by the store; nil otherwise
-  PDUPFILES DupFiles;
+  // One slot for two pointers that are seldom both needed: a listed folder's block
+  // (HasTotals), which holds the folder's duplicate group too, or the duplicate group
+  // of anything else. Read through FolderTotals() and DupFiles().
+  union {
+    TFolderTotals* Totals;
+    PDUPFILES OwnDupFiles;
+  };
   uint32_t DOSAttrib;
   int32_t SortNameIndex;
   uint16_t FileRecFlags;  // bit 0 in use, bit 1 folder
@@ -92,29 +98,49 @@ struct TMFT_RECORD {
   bool DoNotCountFlag;  // a further hard-link name: allocation already counted
   bool Deleted;
   bool Filtered;
-  uint8_t OwnTotals;  // OWN_TOTALS_*: what a record without Totals reports
+  uint8_t OwnTotals : 2;  // OWN_TOTALS_*: what a record without a block reports
+  uint8_t HasTotals : 1;  // the slot above holds a folder block
 
   bool IsFolder() const { return (FileRecFlags & FRF_FOLDER) != 0; }
 
+  // The folder block, nil for a record that was never listed as a folder.
+  TFolderTotals* FolderTotals() const { return HasTotals ? Totals : nullptr; }
+  // Gives the record the block `t` (the store's); a duplicate group it had moves along.
+  void AttachTotals(TFolderTotals* t) {
+    t->DupFiles = DupFiles();
+    Totals = t;
+    HasTotals = 1;
+  }
+  // Leaves the record without a block (and without a duplicate group).
+  void DetachTotals() {
+    Totals = nullptr;
+    HasTotals = 0;
+  }
+  PDUPFILES DupFiles() const { return HasTotals ? Totals->DupFiles : OwnDupFiles; }
+  void SetDupFiles(PDUPFILES group) {
+    if (HasTotals) Totals->DupFiles = group;
+    else OwnDupFiles = group;
+  }
+
   // The totals every view reads, the same for files and folders: a folder's come from
   // its block, a file's are its own sizes (see OwnTotals) and no counts or children.
-  uint64_t SubFoldersTotSize() const { return Totals ? Totals->SubFoldersTotSize : OwnTotals ? FileSize : 0; }
+  uint64_t SubFoldersTotSize() const { return HasTotals ? Totals->SubFoldersTotSize : OwnTotals ? FileSize : 0; }
   uint64_t SubFoldersTotSizeAlloc() const {
-    return Totals ? Totals->SubFoldersTotSizeAlloc : OwnTotals ? AllocSize : 0;
+    return HasTotals ? Totals->SubFoldersTotSizeAlloc : OwnTotals ? AllocSize : 0;
   }
   uint64_t ThisFolderTotSize() const {
-    return Totals ? Totals->ThisFolderTotSize : OwnTotals == OWN_TOTALS_BOTH ? FileSize : 0;
+    return HasTotals ? Totals->ThisFolderTotSize : OwnTotals == OWN_TOTALS_BOTH ? FileSize : 0;
   }
   uint64_t ThisFolderTotSizeAlloc() const {
-    return Totals ? Totals->ThisFolderTotSizeAlloc : OwnTotals == OWN_TOTALS_BOTH ? AllocSize : 0;
+    return HasTotals ? Totals->ThisFolderTotSizeAlloc : OwnTotals == OWN_TOTALS_BOTH ? AllocSize : 0;
   }
-  int32_t ThisFolderNumFiles() const { return Totals ? Totals->ThisFolderNumFiles : 0; }
-  int32_t ThisFolderNumDirs() const { return Totals ? Totals->ThisFolderNumDirs : 0; }
-  int32_t SubFoldersNumFiles() const { return Totals ? Totals->SubFoldersNumFiles : 0; }
-  int32_t SubFoldersNumDirs() const { return Totals ? Totals->SubFoldersNumDirs : 0; }
-  TChildList Children() const { return Totals ? Totals->Children : TChildList{nullptr, 0}; }
+  int32_t ThisFolderNumFiles() const { return HasTotals ? Totals->ThisFolderNumFiles : 0; }
+  int32_t ThisFolderNumDirs() const { return HasTotals ? Totals->ThisFolderNumDirs : 0; }
+  int32_t SubFoldersNumFiles() const { return HasTotals ? Totals->SubFoldersNumFiles : 0; }
+  int32_t SubFoldersNumDirs() const { return HasTotals ? Totals->SubFoldersNumDirs : 0; }
+  TChildList Children() const { return HasTotals ? Totals->Children : TChildList{nullptr, 0}; }
 };
-static_assert(sizeof(TMFT_RECORD) == 96, "records exist by the million: keep them small");
+static_assert(sizeof(TMFT_RECORD) == 88, "records exist by the million: keep them small");
 
 // FilenameLen is one byte, but the root record carries a whole source path that may be
 // longer; names are always NUL-terminated, so the real length is recovered from there.

@@ -62,7 +62,7 @@ bool TNTFS_FILES::AddToFileList(PMFT_RECORD r) {
 }
 
 void TNTFS_FILES::AddToDirList(PMFT_RECORD r) {
-  if (!r->Totals) r->Totals = FAlloc.NewFolderTotals();
+  if (!r->HasTotals) r->AttachTotals(FAlloc.NewFolderTotals());
   FDirList.push_back(r);
   if (!HoldsMftEntries()) return;
   EnsureIndex(FDirListIndex, r->RecNo);
@@ -112,7 +112,7 @@ PMFT_RECORD TNTFS_FILES::DirEntry(uint64_t recno) const {
   if (!HoldsMftEntries()) {
     // Numbers are unique here: the entry under the number, when it was listed as a folder.
     const PMFT_RECORD r = FileEntry(recno);
-    return r && r->Totals ? r : nullptr;
+    return r && r->HasTotals ? r : nullptr;
   }
   const int i = recno < FDirListIndex.size() ? FDirListIndex[recno] - 1 : -1;
   return i >= 0 && static_cast<size_t>(i) < FDirList.size() ? FDirList[i] : nullptr;
@@ -133,15 +133,15 @@ void TNTFS_FILES::SetRecordName(PMFT_RECORD r, const char16_t* text, size_t len)
 
 void TNTFS_FILES::CopyRecord(const TMftEntry& src, TMftEntry& dest) {
   // A listed placeholder keeps its folder block, which the store handed to that record.
-  TFolderTotals* const totals = dest.Totals;
+  TFolderTotals* const totals = dest.FolderTotals();
   dest = src;
-  dest.Totals = totals;
+  if (totals) dest.AttachTotals(totals);
 }
 
 void ReleaseDupFiles(TMFT_RECORD& r) {
-  PDUPFILES group = r.DupFiles;
+  PDUPFILES group = r.DupFiles();
   if (!group) return;
-  r.DupFiles = nullptr;
+  r.SetDupFiles(nullptr);
   // The other members keep reading the group's list: take the record out of it, and
   // dissolve a group that would be left with a single member (a group has two or more).
   auto& members = group->dupfiles;
@@ -151,7 +151,7 @@ void ReleaseDupFiles(TMFT_RECORD& r) {
     return;
   }
   for (PMFT_RECORD other : members)
-    if (other->DupFiles == group) other->DupFiles = nullptr;
+    if (other->DupFiles() == group) other->SetDupFiles(nullptr);
   delete group;
 }
 
@@ -160,8 +160,8 @@ inline void TNTFS_FILES::FreeCommonData(TMFT_RECORD& r) {
   if (r.Filename) FAlloc.FreeName(r.Filename, NameLength(r));
   r.Filename = nullptr;
   r.FilenameLen = 0;
-  r.Totals = nullptr;  // the block and the child slots belong to the store
   ReleaseDupFiles(r);
+  r.DetachTotals();  // the block and the child slots belong to the store
 }
 
 void TNTFS_FILES::FreeRecordData(PMFT_RECORD r) {

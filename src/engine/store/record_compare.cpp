@@ -79,13 +79,13 @@ namespace {
 // Records in a duplicate group come before records without one; two records without
 // one go on to the tie-break like any equal pair, so the order stays total.
 bool GroupOrder(const TMFT_RECORD* a, const TMFT_RECORD* b, int& result) {
-  if (!a->DupFiles == !b->DupFiles) return false;
-  result = a->DupFiles ? -1 : 1;
+  if (!a->DupFiles() == !b->DupFiles()) return false;
+  result = a->DupFiles() ? -1 : 1;
   return true;
 }
 
 uint64_t DupCountOf(const TMFT_RECORD* r) {
-  return r->DupFiles ? static_cast<uint64_t>(std::max(r->DupFiles->dupcount, 0)) : 0;
+  return r->DupFiles() ? static_cast<uint64_t>(std::max(r->DupFiles()->dupcount, 0)) : 0;
 }
 }  // namespace
 
